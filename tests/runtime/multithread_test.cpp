@@ -41,6 +41,8 @@ TEST_F(ThreadTest, a_body_sees_itself_running_from_its_first_instruction_and_not
     pthread_join(handle->thread, nullptr);
     EXPECT_EQ(ThreadIsRunning(&handle), 0);
     EXPECT_EQ(handle->state, THREAD_STATE_FINISHED);
+    // Records live for the process in the product; the test owns this one.
+    delete handle;
 }
 
 TEST_F(ThreadTest, creation_refuses_null_arguments_and_leaves_the_handle) {
