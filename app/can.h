@@ -1,0 +1,22 @@
+#pragma once
+// The application's layer over the CAN driver: opens both ports, drains
+// them on the poll thread, and is the one way the application sends.
+
+#include <cstdint>
+
+#include "can_drv.h"
+
+// Registers the decoder as receive callback on both ports and opens them at
+// 250 000 bit/s. Failures are the driver's; a port that fails stays closed.
+void CANInit(void);
+
+// Nothing to undo: the ports are closed by the platform at shutdown.
+void CANDeInit(void);
+
+// Drains port 0, then port 1; every frame is decoded by the receive
+// callback, and J1939 engine hours (group 0xFEE5) go to the data dictionary.
+void CANProcessRx(void);
+
+// Sends one data frame. extended non-zero = 29-bit identifier. Returns 1
+// sent, 0 not sent (length above 8, closed port, failed write).
+int CANSend(CAN_PORTS_T port, uint32_t id, int extended, const uint8_t *data, uint32_t length);
