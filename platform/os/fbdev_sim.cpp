@@ -1,0 +1,206 @@
+#include "os/fbdev_backend.h"
+#include "os/fbdev.h"
+
+#include "os/os_clock.h"
+#include "os/os_paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The panel of this product; a root may describe another one in its record.
+constexpr unsigned kDefaultXres = 320;
+constexpr unsigned kDefaultYres = 240;
+constexpr unsigned kPages = 3;
+constexpr unsigned kBitsPerPixel = 16;
+
+struct SIM_RECORD_T {
+    unsigned xres, yres, xres_virtual, yres_virtual, bits_per_pixel, yoffset;
+};
+
+std::mutex m_mutex;
+std::map<int, std::string> m_infoPaths; // open descriptor -> its side record
+
+std::string info_path_of(const std::string &device) {
+    return device + ".info";
+}
+
+int read_record(const std::string &path, SIM_RECORD_T *rec) {
+    FILE *f = fopen(path.c_str(), "r");
+    if (f == nullptr)
+        return -1;
+    *rec = {};
+    char key[32];
+    unsigned value;
+    while (fscanf(f, "%31s %u", key, &value) == 2) {
+        if (strcmp(key, "xres") == 0)
+            rec->xres = value;
+        else if (strcmp(key, "yres") == 0)
+            rec->yres = value;
+        else if (strcmp(key, "xres_virtual") == 0)
+            rec->xres_virtual = value;
+        else if (strcmp(key, "yres_virtual") == 0)
+            rec->yres_virtual = value;
+        else if (strcmp(key, "bits_per_pixel") == 0)
+            rec->bits_per_pixel = value;
+        else if (strcmp(key, "yoffset") == 0)
+            rec->yoffset = value;
+    }
+    fclose(f);
+    if (rec->xres == 0 || rec->yres == 0 || rec->bits_per_pixel == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (rec->xres_virtual < rec->xres)
+        rec->xres_virtual = rec->xres;
+    if (rec->yres_virtual < rec->yres)
+        rec->yres_virtual = rec->yres;
+    return 0;
+}
+
+// Replaces the record through a rename, so a viewer never reads half of it.
+int write_record(const std::string &path, const SIM_RECORD_T &rec) {
+    std::string tmp = path + ".tmp";
+    FILE *f = fopen(tmp.c_str(), "w");
+    if (f == nullptr)
+        return -1;
+    fprintf(f, "xres %u\nyres %u\nxres_virtual %u\nyres_virtual %u\nbits_per_pixel %u\nyoffset %u\n",
+            rec.xres, rec.yres, rec.xres_virtual, rec.yres_virtual, rec.bits_per_pixel, rec.yoffset);
+    if (fclose(f) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int sim_open(const char *path) {
+    std::string device = os_path(path);
+    std::string info = info_path_of(device);
+    SIM_RECORD_T rec;
+    if (read_record(info, &rec) != 0) {
+        rec = {kDefaultXres, kDefaultYres, kDefaultXres, kDefaultYres * kPages, kBitsPerPixel, 0};
+        if (write_record(info, rec) != 0)
+            return -1;
+    }
+    int fd = open(device.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    // The whole virtual screen must be backed, or touching a page through the
+    // mapping would fault.
+    off_t need = static_cast<off_t>(rec.xres_virtual) * rec.yres_virtual * (rec.bits_per_pixel / 8);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (st.st_size < need && ftruncate(fd, need) != 0)) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_infoPaths[fd] = info;
+    return fd;
+}
+
+int sim_close(int fd) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_infoPaths.erase(fd);
+    }
+    return close(fd);
+}
+
+int info_of(int fd, std::string *path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_infoPaths.find(fd);
+    if (it == m_infoPaths.end()) {
+        errno = EBADF;
+        return -1;
+    }
+    *path = it->second;
+    return 0;
+}
+
+int sim_get_vscreeninfo(int fd, fb_var_screeninfo *info) {
+    std::string path;
+    SIM_RECORD_T rec;
+    if (info == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    if (info_of(fd, &path) != 0 || read_record(path, &rec) != 0)
+        return -1;
+    *info = {};
+    info->xres = rec.xres;
+    info->yres = rec.yres;
+    info->xres_virtual = rec.xres_virtual;
+    info->yres_virtual = rec.yres_virtual;
+    info->bits_per_pixel = rec.bits_per_pixel;
+    info->yoffset = rec.yoffset;
+    info->red = {11, 5, 0};
+    info->green = {5, 6, 0};
+    info->blue = {0, 5, 0};
+    return 0;
+}
+
+int sim_get_fscreeninfo(int fd, fb_fix_screeninfo *info) {
+    std::string path;
+    SIM_RECORD_T rec;
+    if (info == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    if (info_of(fd, &path) != 0 || read_record(path, &rec) != 0)
+        return -1;
+    *info = {};
+    snprintf(info->id, sizeof info->id, "vexor-sim");
+    info->line_length = rec.xres_virtual * (rec.bits_per_pixel / 8);
+    info->smem_len = info->line_length * rec.yres_virtual;
+    info->type = FB_TYPE_PACKED_PIXELS;
+    info->visual = FB_VISUAL_TRUECOLOR;
+    info->ypanstep = 1;
+    return 0;
+}
+
+int sim_pan_display(int fd, const fb_var_screeninfo *info) {
+    std::string path;
+    SIM_RECORD_T rec;
+    if (info == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    if (info_of(fd, &path) != 0 || read_record(path, &rec) != 0)
+        return -1;
+    // The kernel refuses an offset that would scan out rows past the memory.
+    if (info->yoffset > rec.yres_virtual - rec.yres) {
+        errno = EINVAL;
+        return -1;
+    }
+    rec.yoffset = info->yoffset;
+    return write_record(path, rec);
+}
+
+int sim_wait_for_vsync(int fd) {
+    std::string path;
+    if (info_of(fd, &path) != 0)
+        return -1;
+    // Vertical blanks fall on whole multiples of the refresh period of the
+    // program's clock; the wait always ends at the next one, never the
+    // current instant, like a real panel.
+    uint64_t now = os_clock_now_us();
+    uint64_t blank = now * FBDEV_SIM_REFRESH_HZ / 1000000u + 1;
+    uint64_t next = (blank * 1000000u + FBDEV_SIM_REFRESH_HZ - 1) / FBDEV_SIM_REFRESH_HZ;
+    os_clock_sleep_us(next - now);
+    return 0;
+}
+
+} // namespace
+
+const FBDEV_OPS_T fbdev_sim_ops = {
+    sim_open, sim_close, sim_get_vscreeninfo, sim_get_fscreeninfo, sim_pan_display, sim_wait_for_vsync};
