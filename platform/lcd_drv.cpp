@@ -1,0 +1,107 @@
+#include "lcd_drv.h"
+
+#include "os/fbdev.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <linux/fb.h>
+#include <pthread.h>
+#include <sys/mman.h>
+
+namespace {
+
+constexpr const char *kDevicePath = "/dev/fb0";
+constexpr int kPageCount = 3;
+
+// Atomic: lcd_swap looks at it before taking the lock.
+std::atomic<int> m_handleFB{-1};
+fb_var_screeninfo m_screenInfo;
+int m_sizeFB = 0;
+void *m_pFB = nullptr;
+uint16_t *m_pBuffers[kPageCount] = {nullptr, nullptr, nullptr};
+int m_screenWidth = 0;
+int m_screenHeight = 0;
+pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
+int m_curBufferIndex = 0;
+
+} // namespace
+
+void lcd_init(void) {
+    if (m_handleFB >= 0)
+        return;
+    int fd = fbdev_open(kDevicePath);
+    if (fd < 0) {
+        printf("LCD: Failed to open framebuffer device /dev/fb0 (%s)\n", strerror(errno));
+        fflush(stdout);
+        exit(-1);
+    }
+    memset(&m_screenInfo, 0, sizeof m_screenInfo);
+    fbdev_get_vscreeninfo(fd, &m_screenInfo);
+    m_screenInfo.yoffset = 0;
+    fbdev_pan_display(fd, &m_screenInfo);
+
+    m_sizeFB = static_cast<int>(m_screenInfo.xres_virtual * m_screenInfo.yres_virtual *
+                                (m_screenInfo.bits_per_pixel / 8));
+    errno = 0;
+    m_pFB = mmap(nullptr, static_cast<size_t>(m_sizeFB), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (m_pFB == MAP_FAILED) {
+        printf("LCD: Could not mmap() framebuffer /dev/fb0 (%s)\n", strerror(errno));
+        fflush(stdout);
+        exit(-1);
+    }
+    const size_t page = static_cast<size_t>(m_screenInfo.xres) * m_screenInfo.yres;
+    for (int i = 0; i < kPageCount; ++i)
+        m_pBuffers[i] = static_cast<uint16_t *>(m_pFB) + page * i;
+    m_curBufferIndex = 0;
+
+    m_screenWidth = static_cast<int>(m_screenInfo.xres);
+    m_screenHeight = static_cast<int>(m_screenInfo.yres);
+    m_handleFB = fd;
+}
+
+uint16_t *lcd_buffer(void) {
+    return m_pBuffers[m_curBufferIndex];
+}
+
+void lcd_swap(void) {
+    if (m_handleFB < 0)
+        return;
+    pthread_mutex_lock(&m_mutex);
+    // Re-checked under the lock: the display may have been released while
+    // this thread waited for it.
+    if (m_handleFB >= 0) {
+        if (fbdev_wait_for_vsync(m_handleFB) != 0)
+            printf("FBIO_WAITFORVSYNC: failed!!\n");
+        m_screenInfo.yoffset = static_cast<uint32_t>(m_curBufferIndex) * m_screenInfo.yres;
+        m_curBufferIndex = (m_curBufferIndex + 1) % kPageCount;
+        if (fbdev_pan_display(m_handleFB, &m_screenInfo) != 0)
+            printf("FBIOPAN_DISPLAY: failed!!\n");
+    }
+    pthread_mutex_unlock(&m_mutex);
+}
+
+int lcd_get_width(void) {
+    return m_screenWidth;
+}
+int lcd_get_height(void) {
+    return m_screenHeight;
+}
+
+void lcd_deinit(void) {
+    if (m_handleFB < 0)
+        return;
+    pthread_mutex_lock(&m_mutex);
+    if (m_handleFB >= 0) {
+        m_screenInfo.yoffset = 0;
+        fbdev_pan_display(m_handleFB, &m_screenInfo);
+        memset(m_pBuffers[0], 0,
+               static_cast<size_t>(m_screenInfo.xres) * m_screenInfo.yres * sizeof(uint16_t));
+        munmap(m_pFB, static_cast<size_t>(m_sizeFB));
+        fbdev_close(m_handleFB);
+        m_handleFB = -1;
+    }
+    pthread_mutex_unlock(&m_mutex);
+}
