@@ -1,0 +1,3 @@
+#include "gpio_drv.h"
+
+void gpio_init(void) {}
