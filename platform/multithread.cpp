@@ -1,6 +1,7 @@
 #include "multithread.h"
 
 #include "os/os_clock.h"
+#include "stacktrace.h"
 
 #include <cstdlib>
 #include <new>
@@ -20,6 +21,7 @@ void *thread_entry(void *arg) {
     // ThreadIsRunning already sees it.
     MutexLock(&m_mutexThreadCreate);
     MutexUnlock(&m_mutexThreadCreate);
+    StackTraceInstall();
 
     if (record->magic == THREAD_MAGIC) {
         sched_param param{};
@@ -30,7 +32,8 @@ void *thread_entry(void *arg) {
     }
     THREAD_T *handle = record;
     record->function(&handle, record->argument);
-    record->state = THREAD_STATE_FINISHED;
+    // Other threads poll the state while this one ends.
+    __atomic_store_n(&record->state, THREAD_STATE_FINISHED, __ATOMIC_RELEASE);
     return nullptr;
 }
 
@@ -86,7 +89,10 @@ int ThreadIsRunning(THREAD_T **handle) {
     if (handle == nullptr || *handle == nullptr)
         return 0;
     const THREAD_T *record = *handle;
-    return (record->magic == THREAD_MAGIC && record->state == THREAD_STATE_RUNNING) ? 1 : 0;
+    return (record->magic == THREAD_MAGIC &&
+            __atomic_load_n(&record->state, __ATOMIC_ACQUIRE) == THREAD_STATE_RUNNING)
+               ? 1
+               : 0;
 }
 
 int ThreadSleepCurrent(unsigned ms) {

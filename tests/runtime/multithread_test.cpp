@@ -113,3 +113,18 @@ TEST(Events, only_ids_0_and_1_reach_the_installed_callback) {
     event_register(nullptr);
     EXPECT_EQ(g_events, (std::vector<int>{0, 1}));
 }
+
+namespace {
+int body_returns_at_once(THREAD_T **, void *) { return 0; }
+} // namespace
+
+TEST_F(ThreadTest, another_thread_may_watch_a_body_end) {
+    THREAD_T *handle = nullptr;
+    ASSERT_EQ(ThreadCreate(&handle, body_returns_at_once, nullptr, 9), 1);
+    // Polled from here while the thread writes its state: no data race.
+    for (int i = 0; i < 10'000'000 && ThreadIsRunning(&handle); ++i)
+        std::this_thread::yield();
+    EXPECT_EQ(ThreadIsRunning(&handle), 0);
+    pthread_join(handle->thread, nullptr);
+    delete handle;
+}

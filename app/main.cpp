@@ -1,0 +1,65 @@
+// The application's side of the process: the entry points the platform
+// calls at start-up, once per frame and at shutdown.
+
+#include "platform_main.h"
+
+#include "difftimer.h"
+#include "timer_drv.h"
+#include "watchdog_drv.h"
+
+#include <cstdio>
+
+void VexorMainExit(void);
+
+namespace {
+
+constexpr uint32_t kTimerSlots = 20;
+constexpr uint32_t kStopwatches = 6;
+constexpr uint32_t kLvglTickMs = 10;
+const char *const kAppBanner = "Talon Q5 STARTER APP";
+
+// The LVGL tick, on the signal thread every 10 ms.
+void update_lvgl(void *) {
+    // lv_tick_inc(kLvglTickMs) with the LVGL library.
+}
+
+// The platform's drivers, in their start-up order.
+void sdk_init() {
+    watchdog_init();
+    timer_init(kTimerSlots);
+    // gpio_init(), keypad_init(), buzzer_init(), buzzer_out(0), lcd_init(16),
+    // DirtyRectInit() and vLcdBlankerEx(0, 0xFFFF) with their drivers.
+}
+
+} // namespace
+
+void VexorMainInit(void) {
+    PlatformShutdownRegisterCallback(VexorMainExit);
+    sdk_init();
+    // FontInit() (graphics), SettingsInit() (settings store), CANInit() (CAN
+    // link), UARTInit(), MMIInit(100, 100, 10) (screen scheduler),
+    // EventHandlerInit(), LightingInit(), DataBase_Init(), and IOUserInit()
+    // with "I/O Board Failed!!" when it returns 0, in this order.
+    DiffTimerInit(kStopwatches);
+    timer_register(update_lvgl, nullptr, 0, kLvglTickMs);
+    // lv_init() and lv_port_disp_init() (LVGL and its port).
+}
+
+void VexorMain(void) {
+    // The CAN poll thread starts here, on the first call only.
+    printf("%s %s - %s\n", __DATE__, __TIME__, kAppBanner);
+    watchdog_refresh();
+    // ButtonBarInit(), MenuInit() and ScreensInit() (screen scheduler and
+    // UI), then pollingInit() (link supervision).
+}
+
+void VexorMainLoop(void) {
+    watchdog_refresh();
+    // lv_timer_handler() (LVGL), MMIProcess() (scheduler and UI update),
+    // merge_layers() (compositor), EventHandlerProcess() (file events) and
+    // pollCANCheck() (link supervision), in this order.
+}
+
+void VexorMainExit(void) {
+    // CANDeInit(), then the CAN poll thread is stopped and joined.
+}
