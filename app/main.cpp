@@ -4,6 +4,8 @@
 #include "platform_main.h"
 
 #include "difftimer.h"
+#include "legacy/eventhandler.h"
+#include "legacy/settings.h"
 #include "timer_drv.h"
 #include "watchdog_drv.h"
 
@@ -36,10 +38,13 @@ void sdk_init() {
 void VexorMainInit(void) {
     PlatformShutdownRegisterCallback(VexorMainExit);
     sdk_init();
-    // FontInit() (graphics), SettingsInit() (settings store), CANInit() (CAN
-    // link), UARTInit(), MMIInit(100, 100, 10) (screen scheduler),
-    // EventHandlerInit(), LightingInit(), DataBase_Init(), and IOUserInit()
-    // with "I/O Board Failed!!" when it returns 0, in this order.
+    // FontInit() (graphics) comes first.
+    SettingsInit();
+    // CANInit() (CAN link), UARTInit() and MMIInit(100, 100, 10) (screen
+    // scheduler), in this order.
+    EventHandlerInit();
+    // LightingInit(), DataBase_Init(), and IOUserInit() with "I/O Board
+    // Failed!!" when it returns 0, in this order.
     DiffTimerInit(kStopwatches);
     timer_register(update_lvgl, nullptr, 0, kLvglTickMs);
     // lv_init() and lv_port_disp_init() (LVGL and its port).
@@ -55,9 +60,10 @@ void VexorMain(void) {
 
 void VexorMainLoop(void) {
     watchdog_refresh();
-    // lv_timer_handler() (LVGL), MMIProcess() (scheduler and UI update),
-    // merge_layers() (compositor), EventHandlerProcess() (file events) and
-    // pollCANCheck() (link supervision), in this order.
+    // lv_timer_handler() (LVGL), MMIProcess() (scheduler and UI update) and
+    // merge_layers() (compositor), in this order.
+    EventHandlerProcess();
+    // pollCANCheck() (link supervision).
 }
 
 void VexorMainExit(void) {

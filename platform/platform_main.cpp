@@ -1,5 +1,7 @@
 #include "platform_main.h"
 
+#include "eeprom_platform_common.h"
+#include "i2c_eeprom_drv.h"
 #include "multithread.h"
 #include "platform_sysinfo.h"
 #include "stacktrace.h"
@@ -66,8 +68,9 @@ int InitialiseTalonFramework(void) {
     ThreadInit();
 
     if (PlatformSoftwareBaseOk(GetPlatformOSVersion(), GetPlatformRootFSVersion())) {
-        // i2c_eeprom_init() and eeprom_platform_common_init() open the
-        // EEPROM here; the driver takes shutdown slot 0.
+        // The EEPROM driver takes shutdown slot 0, so it closes first.
+        i2c_eeprom_init();
+        eeprom_platform_common_init();
         VexorMainInit();
         // platform_DisplayUptimeInit() starts the operating-time counter here.
         PlatformSetVexorInitialised(1);
