@@ -12,8 +12,7 @@
 typedef uint32_t CAN_PORTS_T;
 
 // One frame as the application sees it.
-typedef struct
-{
+typedef struct {
     uint32_t id;        // 11-bit or 29-bit identifier
     uint8_t extended;   // 1 = 29-bit identifier
     uint8_t remote;     // 1 = remote-request frame
@@ -23,8 +22,7 @@ typedef struct
 } CAN_MSG_T;
 
 // Interface counters, in this order.
-typedef struct
-{
+typedef struct {
     uint64_t rx_bytes;
     uint64_t rx_packets;
     uint64_t rx_errors;
@@ -46,8 +44,7 @@ typedef struct
 typedef void (*CAN_CALLBACK_T)(CAN_PORTS_T port, CAN_MSG_T *msg);
 
 // Bus states as can_status_get reports them.
-enum
-{
+enum {
     CAN_STATE_ERROR_ACTIVE = 0,
     CAN_STATE_ERROR_WARNING = 1,
     CAN_STATE_ERROR_PASSIVE = 2,
