@@ -3,11 +3,19 @@
 
 #include "platform_main.h"
 
+#include "buzzer_drv.h"
 #include "difftimer.h"
-#include "legacy/eventhandler.h"
-#include "legacy/settings.h"
+#include "gpio_drv.h"
+#include "keypad_drv.h"
+#include "lcd_drv.h"
 #include "timer_drv.h"
 #include "watchdog_drv.h"
+#include "gfx/dirtyrect.h"
+#include "gfx/layer_merger.h"
+#include "gfx/lcd_blan.h"
+#include "legacy/database.h"
+#include "legacy/eventhandler.h"
+#include "legacy/settings.h"
 
 #include <cstdio>
 
@@ -29,8 +37,14 @@ void update_lvgl(void *) {
 void sdk_init() {
     watchdog_init();
     timer_init(kTimerSlots);
-    // gpio_init(), keypad_init(), buzzer_init(), buzzer_out(0), lcd_init(16),
-    // DirtyRectInit() and vLcdBlankerEx(0, 0xFFFF) with their drivers.
+    gpio_init();
+    keypad_init();
+    buzzer_init();
+    buzzer_out(0);
+    lcd_init();
+    DirtyRectInit();
+    // Base layer black, overlay transparent: the screen starts black.
+    vLcdBlankerEx(0, LAYER_TRANSPARENT);
 }
 
 } // namespace
@@ -43,8 +57,9 @@ void VexorMainInit(void) {
     // CANInit() (CAN link), UARTInit() and MMIInit(100, 100, 10) (screen
     // scheduler), in this order.
     EventHandlerInit();
-    // LightingInit(), DataBase_Init(), and IOUserInit() with "I/O Board
-    // Failed!!" when it returns 0, in this order.
+    // LightingInit() here.
+    DataBase_Init();
+    // IOUserInit() here, with "I/O Board Failed!!" when it returns 0.
     DiffTimerInit(kStopwatches);
     timer_register(update_lvgl, nullptr, 0, kLvglTickMs);
     // lv_init() and lv_port_disp_init() (LVGL and its port).
@@ -60,8 +75,8 @@ void VexorMain(void) {
 
 void VexorMainLoop(void) {
     watchdog_refresh();
-    // lv_timer_handler() (LVGL), MMIProcess() (scheduler and UI update) and
-    // merge_layers() (compositor), in this order.
+    // lv_timer_handler() (LVGL) and MMIProcess() (scheduler and UI update).
+    merge_layers();
     EventHandlerProcess();
     // pollCANCheck() (link supervision).
 }

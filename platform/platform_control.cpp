@@ -1,6 +1,8 @@
 #include "platform_control.h"
 
+#include "buzzer_drv.h"
 #include "event_drv.h"
+#include "lcd_drv.h"
 #include "timer_drv.h"
 #include "watchdog_drv.h"
 #include "os/fbdev.h"
@@ -201,9 +203,9 @@ int PlatformShutdown(void) {
     printf("Shutdown...\n");
     fflush(stdout);
     DoPlatformShutdownCallbacks();
-    // Releases of the drivers the application may have left running.
-    // lcd_deinit(), buzzer_out(0), can_close(0) and can_close(1) join here
-    // with the LCD, buzzer and CAN drivers.
+    lcd_deinit();
+    buzzer_out(0);
+    // can_close(0) and can_close(1) here, with the CAN driver.
     watchdog_deinit();
     return GetPlatformExitCode();
 }

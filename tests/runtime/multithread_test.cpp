@@ -115,7 +115,9 @@ TEST(Events, only_ids_0_and_1_reach_the_installed_callback) {
 }
 
 namespace {
-int body_returns_at_once(THREAD_T **, void *) { return 0; }
+int body_returns_at_once(THREAD_T **, void *) {
+    return 0;
+}
 } // namespace
 
 TEST_F(ThreadTest, another_thread_may_watch_a_body_end) {
