@@ -1,6 +1,7 @@
 #include "platform_control.h"
 
 #include "buzzer_drv.h"
+#include "can_drv.h"
 #include "event_drv.h"
 #include "lcd_drv.h"
 #include "timer_drv.h"
@@ -205,7 +206,8 @@ int PlatformShutdown(void) {
     DoPlatformShutdownCallbacks();
     lcd_deinit();
     buzzer_out(0);
-    // can_close(0) and can_close(1) here, with the CAN driver.
+    can_close(0);
+    can_close(1);
     watchdog_deinit();
     return GetPlatformExitCode();
 }
