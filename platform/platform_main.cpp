@@ -1,5 +1,6 @@
 #include "platform_main.h"
 
+#include "display_uptime.h"
 #include "eeprom_platform_common.h"
 #include "i2c_eeprom_drv.h"
 #include "multithread.h"
@@ -38,8 +39,7 @@ void run_main_loop() {
     while (!IsPlatformExitSignaled()) {
         PlatformFrameWait(&frameStart);
         VexorMainLoop();
-        // platform_DisplayUptimeProcess() runs here with the operating-time
-        // counter.
+        platform_DisplayUptimeProcess();
     }
 }
 
@@ -72,7 +72,7 @@ int InitialiseTalonFramework(void) {
         i2c_eeprom_init();
         eeprom_platform_common_init();
         VexorMainInit();
-        // platform_DisplayUptimeInit() starts the operating-time counter here.
+        platform_DisplayUptimeInit();
         PlatformSetVexorInitialised(1);
         VexorMain();
         run_main_loop();
