@@ -17,6 +17,14 @@ void CANDeInit(void);
 // callback, and J1939 engine hours (group 0xFEE5) go to the data dictionary.
 void CANProcessRx(void);
 
+// Starts the poll thread (poll_can) on the first call; later calls do
+// nothing. 1 when the thread runs, 0 when it could not be started.
+int CANPollThreadStart(void);
+
+// Sets the stop flag and joins the poll thread, if it exists. The thread
+// ends after at most one drain and one 10 us pause.
+void CANPollThreadStop(void);
+
 // Sends one data frame. extended non-zero = 29-bit identifier. Returns 1
 // sent, 0 not sent (length above 8, closed port, failed write).
 int CANSend(CAN_PORTS_T port, uint32_t id, int extended, const uint8_t *data, uint32_t length);

@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <sysfs/libsysfs.h>
 
 #include "os/canbus.h"
-#include "os/os_paths.h"
+#include "sysfs_attribute.h"
 #include "timer_drv.h"
 
 #define CAN_PORT_COUNT 2
@@ -70,25 +68,6 @@ static void dispatch(CAN_PORTS_T port, uint32_t direction, CAN_MSG_T *msg) {
         if (e.callback && e.port == port && e.direction == direction)
             e.callback(port, msg);
     }
-}
-
-// Copies at most 20 characters of a sysfs attribute into value. 0 or -1.
-static int read_attribute(const char *path, char *value, size_t size) {
-    struct sysfs_attribute *attr = sysfs_open_attribute(path);
-    if (!attr) {
-        printf("Error opening attribute %s!\n", path);
-        return -1;
-    }
-    if (sysfs_read_attribute(attr) != 0 || !attr->value) {
-        printf("Error reading attribute %s!\n", path);
-        sysfs_close_attribute(attr);
-        return -1;
-    }
-    size_t n = size - 1 < CAN_ATTRIBUTE_MAX_CHARS ? size - 1 : CAN_ATTRIBUTE_MAX_CHARS;
-    strncpy(value, attr->value, n);
-    value[n] = '\0';
-    sysfs_close_attribute(attr);
-    return 0;
 }
 
 // Steps after the socket exists: a failure closes it and leaves the port closed.
@@ -239,9 +218,8 @@ int can_statistics_get(CAN_PORTS_T port, CAN_STATISTICS_T *stats) {
     for (size_t i = 0; i < sizeof(m_statisticsFiles) / sizeof(m_statisticsFiles[0]); i++) {
         char platform_path[80];
         snprintf(platform_path, sizeof(platform_path), m_statisticsFiles[i], int(port));
-        std::string path = os_path(platform_path);
         char value[CAN_ATTRIBUTE_MAX_CHARS + 1];
-        if (read_attribute(path.c_str(), value, sizeof(value)) == 0)
+        if (read_attribute(platform_path, value, int(sizeof(value))) == 1)
             counters[i] = uint64_t(strtoll(value, nullptr, 10));
     }
     const CANBUS_OPS_T *ops = canbus_ops();

@@ -211,9 +211,8 @@ TEST_F(CanDrvTest, statistics_come_from_the_interfaces_sysfs_files) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(can_statistics_get(1, &st), 0) << "can1 was never bound: its files are missing";
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(
-        out.find("Error opening attribute " + root_path("/sys/class/net/can1/statistics/rx_bytes") + "!\n"),
-        std::string::npos)
+    EXPECT_NE(out.find("Error opening attribute /sys/class/net/can1/statistics/rx_bytes!\n"),
+              std::string::npos)
         << out;
     EXPECT_EQ(st.rx_bytes, 0u);
 }

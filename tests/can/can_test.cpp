@@ -1,0 +1,143 @@
+// The application's CAN layer: sending, draining, engine hours, poll thread.
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "can.h"
+#include "can_node.h"
+#include "legacy/database.h"
+#include "multithread.h"
+#include "timer_drv.h"
+#include "vexor_test.h"
+
+namespace {
+
+CANBUS_FRAME_T frame(uint32_t id, std::initializer_list<uint8_t> data) {
+    CANBUS_FRAME_T f = {};
+    f.can_id = id;
+    f.len = uint8_t(data.size());
+    std::copy(data.begin(), data.end(), f.data);
+    return f;
+}
+
+class CanLayerTest : public vexor_test::SimRootTest {
+  protected:
+    void SetUp() override {
+        SimRootTest::SetUp();
+        ASSERT_EQ(timer_init(20), 1);
+        ASSERT_EQ(DataBase_Init(), 1);
+        ASSERT_EQ(can_open(0), 0);
+        ASSERT_EQ(can_open(1), 0);
+        ASSERT_EQ(bus0.open("can0"), 0);
+        ASSERT_EQ(bus1.open("can1"), 0);
+    }
+    void TearDown() override {
+        can_close(0);
+        can_close(1);
+        SimRootTest::TearDown();
+    }
+    DBELEMENT_T item(int index) {
+        DBELEMENT_T e = {};
+        EXPECT_EQ(DataBase_GetElement(index, 0, &e), 1);
+        return e;
+    }
+    CanNode bus0, bus1;
+};
+
+TEST_F(CanLayerTest, cansend_sends_an_exact_copy_and_refuses_more_than_8_bytes) {
+    const uint8_t data[9] = {4, 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(CANSend(0, 0x5E4, 0, data, 1), 1);
+    EXPECT_EQ(CANSend(0, 0x0FFFFFF5, 1, data, 2), 1);
+    EXPECT_EQ(CANSend(0, 0x5E4, 0, data, 9), 0);
+    EXPECT_EQ(CANSend(2, 0x5E4, 0, data, 1), 0);
+
+    CANBUS_FRAME_T got;
+    ASSERT_EQ(bus0.receive(&got, 0), 1);
+    CANBUS_FRAME_T want = frame(0x5E4, {4});
+    EXPECT_EQ(0, memcmp(&got, &want, sizeof want));
+    ASSERT_EQ(bus0.receive(&got, 0), 1);
+    want = frame(0x0FFFFFF5 | CANBUS_EFF_FLAG, {4, 1});
+    EXPECT_EQ(0, memcmp(&got, &want, sizeof want));
+    EXPECT_EQ(bus0.receive(&got, 0), 0) << "nothing sent for 9 bytes";
+}
+
+struct HoursCase {
+    const char *name;
+    uint32_t id;
+    std::initializer_list<uint8_t> data;
+    int hours_state; // DBSTATE of item 3 afterwards
+    float hours;
+    int revs_state;
+    float revs;
+};
+
+TEST_F(CanLayerTest, engine_hours_reach_the_dictionary_only_when_valid) {
+    // 1000 h = 20000 counts of 0.05 h; 5000 counts of 1000 revolutions.
+    const HoursCase cases[] = {
+        {"both fields",
+         0x18FEE500 | CANBUS_EFF_FLAG | 0x17,
+         {0x20, 0x4E, 0, 0, 0x88, 0x13, 0, 0},
+         3,
+         3600000.f,
+         3,
+         5000000.f},
+        {"hours not available",
+         0x18FEE517 | CANBUS_EFF_FLAG,
+         {0, 0, 0, 0xFF, 0x88, 0x13, 0, 0},
+         0,
+         0,
+         3,
+         5000000.f},
+        {"revolutions in error",
+         0x00FEE517 | CANBUS_EFF_FLAG,
+         {0x20, 0x4E, 0, 0, 0, 0, 0, 0xFE},
+         3,
+         3600000.f,
+         0,
+         0},
+        {"a standard frame is not J1939", 0x0E5, {0x20, 0x4E, 0, 0, 0x88, 0x13, 0, 0}, 0, 0, 0, 0},
+        {"another group", 0x18FEE417 | CANBUS_EFF_FLAG, {0x20, 0x4E, 0, 0, 0x88, 0x13, 0, 0}, 0, 0, 0, 0},
+    };
+    for (const HoursCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(DataBase_Init(), 1);
+        ASSERT_EQ(bus1.send(frame(c.id, c.data)), 0);
+        CANProcessRx();
+        DBELEMENT_T h = item(DATABASE_ITEM_ENGINE_HOURS), r = item(DATABASE_ITEM_ENGINE_REVS_TOTAL);
+        EXPECT_EQ(h.state, c.hours_state);
+        EXPECT_FLOAT_EQ(h.value.f, c.hours);
+        EXPECT_EQ(r.state, c.revs_state);
+        EXPECT_FLOAT_EQ(r.value.f, c.revs);
+        if (c.hours_state) {
+            EXPECT_EQ(h.port, 1);
+            EXPECT_EQ(h.sourceAddress, 0x17);
+        }
+    }
+}
+
+TEST_F(CanLayerTest, processing_drains_both_ports) {
+    for (int i = 0; i < 5; i++) {
+        ASSERT_EQ(bus0.send(frame(0x702, {uint8_t(i)})), 0);
+        ASSERT_EQ(bus1.send(frame(0x18FEE500 | CANBUS_EFF_FLAG, {uint8_t(i), 0, 0, 0, 0, 0, 0, 0xFF})), 0);
+    }
+    CANProcessRx();
+    CAN_MSG_T msg;
+    EXPECT_EQ(can_receive_message(0, &msg), -1);
+    EXPECT_EQ(can_receive_message(1, &msg), -1);
+    EXPECT_FLOAT_EQ(item(DATABASE_ITEM_ENGINE_HOURS).value.f, 4 * 0.05f * 3600) << "the last of five";
+}
+
+TEST_F(CanLayerTest, the_poll_thread_decodes_frames_and_stops_on_a_silent_bus) {
+    os_clock_use_virtual(1'000'000, true); // its pauses move the clock on
+    ASSERT_EQ(ThreadInit(), 1);
+    ASSERT_EQ(CANPollThreadStart(), 1);
+    ASSERT_EQ(bus1.send(frame(0x18FEE500 | CANBUS_EFF_FLAG, {0x20, 0x4E, 0, 0, 0, 0, 0, 0xFF})), 0);
+    DBELEMENT_T h = {};
+    for (int i = 0; i < 100000 && h.state == 0; i++) { // bounded: the thread needs microseconds
+        DataBase_GetElement(DATABASE_ITEM_ENGINE_HOURS, 0, &h);
+        sched_yield();
+    }
+    EXPECT_EQ(h.state, 3);
+    CANPollThreadStop();
+}
+
+} // namespace
