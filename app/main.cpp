@@ -10,9 +10,12 @@
 #include "lcd_drv.h"
 #include "timer_drv.h"
 #include "watchdog_drv.h"
+#include "gfx/buttonbar.h"
 #include "gfx/dirtyrect.h"
 #include "gfx/layer_merger.h"
 #include "gfx/lcd_blan.h"
+#include "gfx/mmi.h"
+#include "gfx/screens.h"
 #include "legacy/database.h"
 #include "legacy/eventhandler.h"
 #include "legacy/settings.h"
@@ -26,6 +29,9 @@ namespace {
 constexpr uint32_t kTimerSlots = 20;
 constexpr uint32_t kStopwatches = 6;
 constexpr uint32_t kLvglTickMs = 10;
+constexpr unsigned kScreens = 100;
+constexpr unsigned kScreenStack = 100;
+constexpr unsigned kHooksPerType = 10;
 const char *const kAppBanner = "Talon Q5 STARTER APP";
 
 // The LVGL tick, on the signal thread every 10 ms.
@@ -41,7 +47,7 @@ void sdk_init() {
     keypad_init();
     buzzer_init();
     buzzer_out(0);
-    lcd_init();
+    lcd_init(16);
     DirtyRectInit();
     // Base layer black, overlay transparent: the screen starts black.
     vLcdBlankerEx(0, LAYER_TRANSPARENT);
@@ -54,8 +60,8 @@ void VexorMainInit(void) {
     sdk_init();
     // FontInit() (graphics) comes first.
     SettingsInit();
-    // CANInit() (CAN link), UARTInit() and MMIInit(100, 100, 10) (screen
-    // scheduler), in this order.
+    // CANInit() (CAN link) and UARTInit(), in this order.
+    MMIInit(kScreens, kScreenStack, kHooksPerType);
     EventHandlerInit();
     // LightingInit() here.
     DataBase_Init();
@@ -69,13 +75,16 @@ void VexorMain(void) {
     // The CAN poll thread starts here, on the first call only.
     printf("%s %s - %s\n", __DATE__, __TIME__, kAppBanner);
     watchdog_refresh();
-    // ButtonBarInit(), MenuInit() and ScreensInit() (screen scheduler and
-    // UI), then pollingInit() (link supervision).
+    ButtonBarInit();
+    MenuInit();
+    ScreensInit();
+    // pollingInit() (link supervision).
 }
 
 void VexorMainLoop(void) {
     watchdog_refresh();
-    // lv_timer_handler() (LVGL) and MMIProcess() (scheduler and UI update).
+    // lv_timer_handler() (LVGL) comes first.
+    MMIProcess();
     merge_layers();
     EventHandlerProcess();
     // pollCANCheck() (link supervision).

@@ -1,6 +1,7 @@
 #include "lcd_drv.h"
 
 #include "os/fbdev.h"
+#include "platform_sysinfo.h"
 
 #include <atomic>
 #include <cerrno>
@@ -22,6 +23,7 @@ fb_var_screeninfo m_screenInfo;
 int m_sizeFB = 0;
 void *m_pFB = nullptr;
 uint16_t *m_pBuffers[kPageCount] = {nullptr, nullptr, nullptr};
+PLATFORM_INFO_T m_platformInfo;
 int m_screenWidth = 0;
 int m_screenHeight = 0;
 pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -29,7 +31,8 @@ int m_curBufferIndex = 0;
 
 } // namespace
 
-void lcd_init(void) {
+void lcd_init(int depth) {
+    (void)depth;
     if (m_handleFB >= 0)
         return;
     int fd = fbdev_open(kDevicePath);
@@ -57,8 +60,10 @@ void lcd_init(void) {
         m_pBuffers[i] = static_cast<uint16_t *>(m_pFB) + page * i;
     m_curBufferIndex = 0;
 
-    m_screenWidth = static_cast<int>(m_screenInfo.xres);
-    m_screenHeight = static_cast<int>(m_screenInfo.yres);
+    // The model's size, not the device's: xres and yres only place the pages.
+    GetPlatformInfo(&m_platformInfo);
+    m_screenWidth = static_cast<int>(m_platformInfo.screenWidth);
+    m_screenHeight = static_cast<int>(m_platformInfo.screenHeight);
     m_handleFB = fd;
 }
 

@@ -12,8 +12,10 @@
 // Opens and maps the framebuffer and prepares the pages; page 0 is drawn
 // first. The process cannot run without a display: when the device cannot
 // be opened or mapped the reason is printed and the process exits with -1.
-// Does nothing while the device is already open.
-void lcd_init(void);
+// Does nothing while the device is already open. The screen size is the
+// model's, from the platform information. depth is not used: pages are
+// always RGB565.
+void lcd_init(int depth = 16);
 
 // The page to draw the next frame into. Not locked; main thread.
 uint16_t *lcd_buffer(void);
