@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "AdminActions.h"
+#include "link_fixtures.h"
+
+extern char **environ;
+
+namespace {
+
+const std::string SIM = std::string(VEXOR_BIN_DIR) + "/vexor-mcm-sim";
+
+// The display's side against a running simulator on one virtual bus. Runs
+// on the real clock: the simulator is another process.
+class McmSim : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        os_set_sim_root(m_root.path().c_str());
+        ASSERT_EQ(os_sim_prepare(), 0);
+        link_test::reset_vehicle_state();
+        link_test::clear_sets();
+        ASSERT_EQ(can_open(0), 0);
+        m_pid = spawn({SIM, "--root", m_root.path(), "--admin-delay", "300"});
+        ASSERT_GT(m_pid, 0);
+        // Up once its command socket answers.
+        ASSERT_TRUE(wait_for([&] { return run({SIM, "--root", m_root.path(), "--command", "help"}) == 0; }));
+    }
+    void TearDown() override {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        can_close(0);
+        link_test::clear_sets();
+        os_set_sim_root(nullptr);
+    }
+
+    static pid_t spawn(const std::vector<std::string> &args, bool quiet = true) {
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (quiet) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        }
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    static int run(const std::vector<std::string> &args) {
+        pid_t pid = spawn(args);
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    int command(const std::string &line) { return run({SIM, "--root", m_root.path(), "--command", line}); }
+
+    // Decodes what the bus carries until done() holds; at most 5 s.
+    bool wait_for(const std::function<bool()> &done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            CAN_MSG_T f;
+            testing::internal::CaptureStdout();
+            while (can_receive_message(0, &f) == 0)
+                canReceiveInterpret(0, &f);
+            testing::internal::GetCapturedStdout();
+            if (done())
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+    template <typename T> T read(T (*get)(CANUpdateInfoObj *)) {
+        CANCommsGuard guard;
+        return get(findCANCommunicator());
+    }
+
+    vexor_test::ScratchDir m_root;
+    pid_t m_pid = -1;
+};
+
+TEST_F(McmSim, the_boat_model_feeds_the_vehicle_state) {
+    EXPECT_TRUE(wait_for([&] { return read<int>([](auto *s) -> int { return s->system_state; }) == 4; }));
+    EXPECT_TRUE(wait_for([&] { return read<int>([](auto *s) -> int { return s->battery->soc; }) == 80; }));
+    EXPECT_TRUE(wait_for([&] { return read<float>([](auto *s) { return s->battery->voltage; }) > 40.0f; }));
+    EXPECT_EQ(command("state 2"), 0);
+    EXPECT_EQ(command("throttle 80"), 0);
+    EXPECT_TRUE(wait_for([&] { return read<int>([](auto *s) -> int { return s->system_state; }) == 2; }));
+    EXPECT_TRUE(wait_for([&] { return read<float>([](auto *s) { return s->esc->motor_speed; }) > 100.0f; }));
+    EXPECT_TRUE(
+        wait_for([&] { return read<int>([](auto *s) -> int { return s->battery->current_ma; }) < 0; }));
+    EXPECT_TRUE(
+        wait_for([&] { return read<int>([](auto *s) -> int { return s->gps->gps_status; }) == 'A'; }));
+    EXPECT_NE(command("state 9"), 0);
+    EXPECT_NE(command("no-such-command"), 0);
+}
+
+TEST_F(McmSim, answers_every_request) {
+    requestMCMVersions();
+    requestLogVersion();
+    requestEmDriveFirmwareVersion();
+    EXPECT_TRUE(wait_for([&] {
+        CANCommsGuard guard;
+        CANUpdateInfoObj *s = findCANCommunicator();
+        return s->mcm_firmware_version == "v2.4.1-17" && s->mcm_log_version == "12345" &&
+               s->drive_firmware_version == "v1.12.1" && s->drive_config_crc == 0xBEEF;
+    }));
+    EXPECT_EQ(command("throttle -50"), 0);
+    requestThrottleConfig();
+    requestCalculatedThrottleValue();
+    sendReverseFlowRequest(true);
+    EXPECT_TRUE(wait_for([&] {
+        CANCommsGuard guard;
+        ThrottleInfo *t = findCANCommunicator()->throttle;
+        return t->raw_value == 1750.0f && t->calculated_value == -0.5f && t->gear == 2 &&
+               t->reverse_flow_active == 1;
+    }));
+    sendNightModeToggleRequest();
+    EXPECT_TRUE(wait_for([&] { return read<int>([](auto *s) -> int { return s->night_mode; }) == 2; }));
+}
+
+TEST_F(McmSim, admin_commands_report_progress_then_their_result) {
+    EXPECT_EQ(command("admin-result 10"), 0);
+    exportMCMLog();
+    EXPECT_TRUE(wait_for([&] {
+        CANCommsGuard guard;
+        AdminStatus *a = findCANCommunicator()->admin_status;
+        return a->action == 0x6402 && a->result == 11;
+    }));
+    EXPECT_TRUE(
+        wait_for([&] { return read<int>([](auto *s) -> int { return s->admin_status->result; }) == 10; }));
+}
+
+TEST_F(McmSim, bitmaps_follow_the_codes_set_by_command) {
+    EXPECT_EQ(command("warning 0x21A on"), 0);
+    EXPECT_EQ(command("error 0x138 on"), 0); // page 1
+    auto active = [](uint32_t c) {
+        auto guard = NotificationMapping::lock();
+        return NotificationMapping::notificationCodes.count(static_cast<NotificationCode>(c)) != 0;
+    };
+    EXPECT_TRUE(wait_for([&] { return active(0x21A) && active(0x138); }));
+    EXPECT_EQ(command("clear"), 0);
+    EXPECT_TRUE(wait_for([&] { return !active(0x21A) && !active(0x138); }));
+
+    EXPECT_EQ(command("history error 0x105 on"), 0);
+    EXPECT_EQ(command("history warning 0x201 on"), 0);
+    requestFaultHistory();
+    requestWarningHistory();
+    EXPECT_TRUE(wait_for([&] {
+        auto guard = HistoryMapping::lock();
+        return HistoryMapping::HistoryCodes.count(static_cast<NotificationCode>(0x105)) == 1 &&
+               HistoryMapping::HistoryCodes.count(static_cast<NotificationCode>(0x201)) == 1;
+    }));
+}
+
+TEST_F(McmSim, a_silent_mcm_sends_no_state) {
+    EXPECT_TRUE(wait_for([&] { return read<int>([](auto *s) -> int { return s->system_state; }) == 4; }));
+    EXPECT_EQ(command("silent mcm on"), 0);
+    EXPECT_EQ(command("state 2"), 0);
+    // Ten state periods of listening: nothing may change the state.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    wait_for([&] { return std::chrono::steady_clock::now() >= until; });
+    EXPECT_EQ(read<int>([](auto *s) -> int { return s->system_state; }), 4);
+    EXPECT_EQ(command("silent mcm off"), 0);
+    EXPECT_TRUE(wait_for([&] { return read<int>([](auto *s) -> int { return s->system_state; }) == 2; }));
+}
+
+} // namespace

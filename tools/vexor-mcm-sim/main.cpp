@@ -1,0 +1,286 @@
+// vexor-mcm-sim: takes the MCM's place on the simulator's CAN bus.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include "boat_model.h"
+#include "can_drv.h"
+#include "mcm_node.h"
+#include "os/os_clock.h"
+#include "os/os_paths.h"
+#include "sim_commands.h"
+
+namespace {
+
+constexpr CAN_PORTS_T PORT = 0;
+constexpr uint32_t BITRATE = 250000;
+constexpr const char *SOCKET_NAME = "/mcm-sim.sock";
+constexpr int LOOP_WAIT_MS = 1;
+constexpr double MODEL_STEP_S = 0.01;
+
+volatile sig_atomic_t m_stop = 0;
+void on_signal(int) {
+    m_stop = 1;
+}
+
+void usage(FILE *out) {
+    std::fprintf(
+        out,
+        "Usage: vexor-mcm-sim [--root DIR] [--update-archive FILE] [--admin-delay MS]\n"
+        "       vexor-mcm-sim [--root DIR] --command \"LINE\"\n"
+        "\n"
+        "Takes the MCM's place on the simulator's CAN bus (port 0 under DIR, default\n"
+        "$VEXOR_SIM_ROOT): sends the state frame every 100 ms and the motor\n"
+        "controller's, battery's, charger's and GPS frames from a small boat model,\n"
+        "answers the display's requests, reports admin commands (11, then the final\n"
+        "result after the admin delay) and the fault, warning and history bitmaps.\n"
+        "\n"
+        "It reads commands from standard input and from the socket DIR/mcm-sim.sock;\n"
+        "--command sends one line to a running simulator and prints its reply.\n"
+        "\n"
+        "%s"
+        "\n"
+        "Examples:\n"
+        "  vexor-mcm-sim --root /tmp/boat &\n"
+        "  vexor-mcm-sim --root /tmp/boat --command \"state 2\"\n"
+        "  vexor-mcm-sim --root /tmp/boat --command \"throttle 60\"\n"
+        "  vexor-mcm-sim --root /tmp/boat --command \"warning 0x218 on\"\n"
+        "  vexor-mcm-sim --root /tmp/boat --command \"admin-result 10\"   # next USB action: no drive\n"
+        "  printf 'state 3\\nsoc 40\\nstatus\\n' | socat - UNIX-CONNECT:/tmp/boat/mcm-sim.sock\n",
+        SimCommands::help_text());
+}
+
+std::string socket_path() {
+    return std::string(os_sim_root()) + SOCKET_NAME;
+}
+
+bool fill_address(const std::string &path, sockaddr_un *addr) {
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr->sun_path)
+        return false;
+    std::memcpy(addr->sun_path, path.c_str(), path.size());
+    return true;
+}
+
+// Client mode: one line to the running simulator, its reply to stdout.
+int send_command(const std::string &line) {
+    sockaddr_un addr;
+    std::string path = socket_path();
+    if (!fill_address(path, &addr)) {
+        std::fprintf(stderr, "vexor-mcm-sim: socket path too long: %s\n", path.c_str());
+        return 1;
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        std::fprintf(stderr, "vexor-mcm-sim: cannot reach %s: %s\n", path.c_str(), std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        return 1;
+    }
+    std::string out = line + "\n";
+    bool failed = write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size());
+    shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buf[512];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        reply.append(buf, static_cast<size_t>(n));
+    close(fd);
+    std::fputs(reply.c_str(), stdout);
+    return failed || reply.rfind("error:", 0) == 0 ? 1 : 0;
+}
+
+int listen_socket() {
+    sockaddr_un addr;
+    std::string path = socket_path();
+    if (!fill_address(path, &addr)) {
+        std::fprintf(stderr, "vexor-mcm-sim: socket path too long, commands only on standard input: %s\n",
+                     path.c_str());
+        return -1;
+    }
+    unlink(path.c_str()); // a socket left by an earlier run
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+        std::fprintf(stderr, "vexor-mcm-sim: cannot listen on %s: %s\n", path.c_str(), std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct Client {
+    int fd;
+    std::string pending;
+};
+
+// Runs every whole line in pending; returns the replies.
+std::string run_lines(SimCommands &commands, std::string &pending) {
+    std::string replies;
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        replies += commands.execute(pending.substr(0, end));
+        pending.erase(0, end + 1);
+    }
+    return replies;
+}
+
+void write_all(int fd, const std::string &text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::string root;
+    if (const char *env = std::getenv("VEXOR_SIM_ROOT"))
+        root = env;
+    std::string command_line, update_archive;
+    long admin_delay = -1;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "vexor-mcm-sim: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (a == "--root") {
+            root = value();
+        } else if (a == "--command") {
+            command_line = value();
+        } else if (a == "--update-archive") {
+            update_archive = value();
+        } else if (a == "--admin-delay") {
+            admin_delay = std::strtol(value().c_str(), nullptr, 10);
+        } else {
+            std::fprintf(stderr, "vexor-mcm-sim: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (root.empty()) {
+        std::fprintf(stderr, "vexor-mcm-sim: no simulator root (--root DIR or VEXOR_SIM_ROOT)\n");
+        return 2;
+    }
+    os_set_sim_root(root.c_str());
+    if (!command_line.empty())
+        return send_command(command_line);
+    if (os_sim_prepare() != 0)
+        return 1;
+
+    can_bitrate_set(PORT, BITRATE);
+    if (can_open(PORT) != 0) {
+        std::fprintf(stderr, "vexor-mcm-sim: cannot open can%u under %s\n", PORT, root.c_str());
+        return 1;
+    }
+
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    BoatModel model;
+    McmNode node(model, [](const CAN_MSG_T &f) {
+        CAN_MSG_T copy = f;
+        can_transmit_message(PORT, &copy);
+    });
+    SimCommands commands(model, node);
+    commands.update_archive = update_archive;
+    if (admin_delay >= 0)
+        node.admin_delay_ms = static_cast<uint32_t>(admin_delay);
+
+    int listen_fd = listen_socket();
+    std::vector<Client> clients;
+    bool stdin_open = true;
+    std::string stdin_pending;
+    uint64_t start_ms = os_clock_now_us() / 1000;
+    uint64_t model_ms = 0;
+    std::printf("vexor-mcm-sim: on can%u under %s\n", PORT, root.c_str());
+    std::fflush(stdout);
+
+    while (!m_stop && !commands.quit_requested()) {
+        std::vector<pollfd> fds;
+        if (stdin_open)
+            fds.push_back({STDIN_FILENO, POLLIN, 0});
+        if (listen_fd >= 0)
+            fds.push_back({listen_fd, POLLIN, 0});
+        for (const Client &c : clients)
+            fds.push_back({c.fd, POLLIN, 0});
+        poll(fds.data(), fds.size(), LOOP_WAIT_MS);
+
+        for (const pollfd &p : fds) {
+            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            if (p.fd == STDIN_FILENO) {
+                char buf[512];
+                ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+                if (n <= 0) {
+                    stdin_open = false; // run on without a terminal
+                    continue;
+                }
+                stdin_pending.append(buf, static_cast<size_t>(n));
+                std::fputs(run_lines(commands, stdin_pending).c_str(), stdout);
+                std::fflush(stdout);
+            } else if (p.fd == listen_fd) {
+                int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0)
+                    clients.push_back({fd, ""});
+            } else {
+                for (size_t i = 0; i < clients.size(); ++i) {
+                    if (clients[i].fd != p.fd)
+                        continue;
+                    char buf[512];
+                    ssize_t n = read(p.fd, buf, sizeof buf);
+                    if (n > 0) {
+                        clients[i].pending.append(buf, static_cast<size_t>(n));
+                        write_all(p.fd, run_lines(commands, clients[i].pending));
+                    } else {
+                        // The client is done: a last line without its end still counts.
+                        if (!clients[i].pending.empty())
+                            write_all(p.fd, commands.execute(clients[i].pending));
+                        close(p.fd);
+                        clients.erase(clients.begin() + static_cast<long>(i));
+                    }
+                    break;
+                }
+            }
+        }
+
+        uint64_t now_ms = os_clock_now_us() / 1000 - start_ms;
+        CAN_MSG_T frame;
+        while (can_receive_message(PORT, &frame) == 0)
+            node.on_frame(frame, now_ms);
+        while (model_ms + 10 <= now_ms) {
+            model.step(MODEL_STEP_S);
+            model_ms += 10;
+        }
+        node.tick(now_ms);
+    }
+
+    for (const Client &c : clients)
+        close(c.fd);
+    if (listen_fd >= 0) {
+        close(listen_fd);
+        unlink(socket_path().c_str());
+    }
+    can_close(PORT);
+    return 0;
+}
