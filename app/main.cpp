@@ -3,6 +3,7 @@
 
 #include "platform_main.h"
 
+#include "CANCommunicator.h"
 #include "buzzer_drv.h"
 #include "difftimer.h"
 #include "gpio_drv.h"
@@ -78,7 +79,7 @@ void VexorMain(void) {
     ButtonBarInit();
     MenuInit();
     ScreensInit();
-    // pollingInit() (link supervision).
+    pollingInit();
 }
 
 void VexorMainLoop(void) {
@@ -87,7 +88,7 @@ void VexorMainLoop(void) {
     MMIProcess();
     merge_layers();
     EventHandlerProcess();
-    // pollCANCheck() (link supervision).
+    pollCANCheck();
 }
 
 void VexorMainExit(void) {
