@@ -1,8 +1,11 @@
 #include "keypad_drv.h"
 
+#include "eeprom_platform_common.h"
 #include "multithread.h"
 #include "os/evdev.h"
 #include "os/os_paths.h"
+#include "platform_sysinfo.h"
+#include "pwm_drv.h"
 #include "timer_drv.h"
 
 #include <atomic>
@@ -30,6 +33,7 @@ MUTEX_T *m_mutexHandle = nullptr;
 uint8_t m_keyState = 0;
 THREAD_T *m_threadHandle = nullptr;
 std::atomic<int> m_isInitialised{0};
+int m_keypadBacklightLevel = 0;
 
 } // namespace
 
@@ -119,6 +123,22 @@ int _KeypadThread(THREAD_T **handle, void *) {
     return 0;
 }
 
+// The keys light up at the level stored in the EEPROM, on models that have
+// a keypad backlight.
+void apply_stored_backlight(void) {
+    unsigned level = eeprom_platform_common_getKeypadBacklightLevelEx();
+    PLATFORM_SYSINFO_T info{};
+    GetPlatformSysInfoInternal(&info);
+    if (!info.hasKeypadBacklight)
+        return;
+    if (level > PWM_DUTY_MAX)
+        level = PWM_DUTY_MAX;
+    if (static_cast<int>(level) != m_keypadBacklightLevel) {
+        pwm_set_dutycycle(PWM_INDEX_KEYPAD_BACKLIGHT, level);
+        m_keypadBacklightLevel = static_cast<int>(level);
+    }
+}
+
 } // namespace
 
 int keypad_init(void) {
@@ -130,6 +150,7 @@ int keypad_init(void) {
         return 0;
     if (!ThreadCreate(&m_threadHandle, _KeypadThread, nullptr, kReaderLevel))
         return 0;
+    apply_stored_backlight();
     m_isInitialised = 1;
     return 1;
 }

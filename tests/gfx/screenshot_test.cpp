@@ -1,0 +1,105 @@
+#include "vexor_test.h"
+
+#include "lcd_drv.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <zlib.h>
+
+using namespace vexor_test;
+
+namespace {
+
+uint32_t be32(const std::string &s, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8 | static_cast<uint8_t>(s[at + 3]);
+}
+
+// The RGB rows of a PNG written by the tool (filter byte stripped), checking
+// every chunk's check value on the way.
+bool decode(const std::string &png, unsigned *w, unsigned *h, std::vector<uint8_t> *rgb) {
+    if (png.size() < 8 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return false;
+    std::string idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        uint32_t len = be32(png, at);
+        std::string type = png.substr(at + 4, 4);
+        uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(png.data() + at + 4), len + 4);
+        if (crc != be32(png, at + 8 + len))
+            return false;
+        if (type == "IHDR") {
+            *w = be32(png, at + 8);
+            *h = be32(png, at + 12);
+        } else if (type == "IDAT") {
+            idat += png.substr(at + 8, len);
+        } else if (type == "IEND") {
+            std::vector<uint8_t> raw(static_cast<size_t>(*h) * (1 + 3 * *w));
+            uLongf size = raw.size();
+            if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef *>(idat.data()), idat.size()) !=
+                    Z_OK ||
+                size != raw.size())
+                return false;
+            rgb->clear();
+            for (unsigned y = 0; y < *h; ++y)
+                rgb->insert(rgb->end(), raw.begin() + y * (1 + 3 * *w) + 1,
+                            raw.begin() + (y + 1) * (1 + 3 * *w));
+            return true;
+        }
+        at += 12 + len;
+    }
+    return false;
+}
+
+} // namespace
+
+class ScreenshotTest : public SimRootTest {
+  protected:
+    void SetUp() override {
+        SimRootTest::SetUp();
+        os_clock_use_virtual(1'000'000, true);
+    }
+    void TearDown() override {
+        lcd_deinit();
+        SimRootTest::TearDown();
+    }
+    int shoot(const std::string &args) {
+        return system(
+            (std::string(VEXOR_BIN_DIR) + "/vexor-screenshot --root " + m_root.path() + " " + args).c_str());
+    }
+};
+
+TEST_F(ScreenshotTest, saves_the_page_on_show_in_full_colour) {
+    lcd_init();
+    lcd_swap(); // page 0 shown, page 1 next
+    uint16_t *page1 = lcd_buffer();
+    std::fill(page1, page1 + 320 * 240, 0xF800); // red
+    page1[0] = 0xFFFF;
+    page1[320 * 240 - 1] = 0x07E0;
+    lcd_swap();
+    std::fill(lcd_buffer(), lcd_buffer() + 320 * 240, 0x001F); // drawn, not shown
+
+    const std::string out = m_root.file("shot.png");
+    ASSERT_EQ(shoot(out), 0);
+    unsigned w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(decode(read_file(out), &w, &h, &rgb));
+    ASSERT_EQ(w, 320u);
+    ASSERT_EQ(h, 240u);
+    auto at = [&](unsigned x, unsigned y) {
+        const uint8_t *p = &rgb[(y * w + x) * 3];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(0, 0), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(at(1, 0), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(at(160, 120), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(at(319, 239), (std::vector<int>{0, 255, 0}));
+}
+
+TEST_F(ScreenshotTest, a_root_without_a_display_or_a_missing_argument_is_an_error) {
+    EXPECT_NE(shoot(m_root.file("x.png") + " 2>/dev/null"), 0);
+    EXPECT_FALSE(file_exists(m_root.file("x.png")));
+    EXPECT_FALSE(file_exists(root_path("/dev/fb0"))) << "no blank device is made";
+    EXPECT_NE(shoot("2>/dev/null"), 0);
+}
