@@ -6,9 +6,14 @@
 
 #include "vexor_test.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace drivers_test {
 
@@ -24,6 +29,51 @@ inline void pre_export_channel(unsigned channel, const char *period = "680000\n"
     vexor_test::write_file(pwm_file(channel, "enable"), "1\n");
 }
 
+// Replaces an attribute by a FIFO and keeps everything written to it, in
+// order, so a test sees each value a driver wrote and not only the last.
+class AttributeRecorder {
+  public:
+    explicit AttributeRecorder(const std::string &host_path) : m_path(host_path) {
+        unlink(m_path.c_str());
+        m_ok = mkfifo(m_path.c_str(), 0644) == 0;
+        if (m_ok)
+            m_reader = std::thread([this] { run(); });
+    }
+    ~AttributeRecorder() { stop(); }
+    bool ok() const { return m_ok; }
+    // Everything written so far; ends the recording.
+    std::string stop() {
+        if (m_reader.joinable()) {
+            m_stop = true;
+            // Wakes a reader waiting for a writer.
+            int fd = open(m_path.c_str(), O_WRONLY);
+            if (fd >= 0)
+                close(fd);
+            m_reader.join();
+        }
+        return m_data;
+    }
+
+  private:
+    void run() {
+        while (!m_stop.load()) {
+            int fd = open(m_path.c_str(), O_RDONLY);
+            if (fd < 0)
+                return;
+            char buf[256];
+            ssize_t n;
+            while ((n = read(fd, buf, sizeof buf)) > 0)
+                m_data.append(buf, static_cast<size_t>(n));
+            close(fd);
+        }
+    }
+    std::string m_path;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::string m_data;
+    std::thread m_reader;
+};
+
 // A check inside a fresh-process scenario: reports to standard error and
 // ends the child with a failure.
 #define FRESH_CHECK(cond)                                                                                    \
@@ -36,12 +86,13 @@ inline void pre_export_channel(unsigned channel, const char *period = "680000\n"
 
 // Runs body in a freshly started copy of the test (so every driver's state
 // is as at process start) and expects it to end with status 0.
-#define RUN_IN_FRESH_PROCESS(body)                                                                           \
+#define RUN_IN_FRESH_PROCESS(...)                                                                            \
     do {                                                                                                     \
         GTEST_FLAG_SET(death_test_style, "threadsafe");                                                      \
+        auto fresh_body = [&] { __VA_ARGS__; };                                                              \
         EXPECT_EXIT(                                                                                         \
             {                                                                                                \
-                body;                                                                                        \
+                fresh_body();                                                                                \
                 exit(0);                                                                                     \
             },                                                                                               \
             ::testing::ExitedWithCode(0), "");                                                               \
