@@ -1,7 +1,9 @@
 #include "lcd_drv.h"
 
+#include "lcd_backlight.h"
 #include "os/fbdev.h"
 #include "platform_sysinfo.h"
+#include "touch_drv.h"
 
 #include <atomic>
 #include <cerrno>
@@ -65,6 +67,10 @@ void lcd_init(int depth) {
     m_screenWidth = static_cast<int>(m_platformInfo.screenWidth);
     m_screenHeight = static_cast<int>(m_platformInfo.screenHeight);
     m_handleFB = fd;
+
+    lcd_backlight_init();
+    if (m_platformInfo.hasTouch)
+        touch_init();
 }
 
 uint16_t *lcd_buffer(void) {
