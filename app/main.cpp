@@ -17,6 +17,7 @@
 #include "gfx/lcd_blan.h"
 #include "gfx/mmi.h"
 #include "gfx/screens.h"
+#include "gfx/ttfonts.h"
 #include "legacy/database.h"
 #include "legacy/eventhandler.h"
 #include "legacy/settings.h"
@@ -59,7 +60,7 @@ void sdk_init() {
 void VexorMainInit(void) {
     PlatformShutdownRegisterCallback(VexorMainExit);
     sdk_init();
-    // FontInit() (graphics) comes first.
+    FontInit();
     SettingsInit();
     // CANInit() (CAN link) and UARTInit(), in this order.
     MMIInit(kScreens, kScreenStack, kHooksPerType);
