@@ -87,5 +87,10 @@ int InitialiseTalonFramework(void) {
 int main() {
     // Lines reach a log or a pipe as they are printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    return InitialiseTalonFramework();
+    int status = InitialiseTalonFramework();
+    // Worker threads (keypad reader, CAN poll, serial receiver) run until
+    // the process ends: end it here, without the static destructors that
+    // would tear their state down under them.
+    fflush(nullptr);
+    _exit(status);
 }

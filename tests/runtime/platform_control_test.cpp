@@ -25,19 +25,28 @@ template <int... N> std::vector<PLATFORM_SHUTDOWN_FUNC_T> steps(std::integer_seq
 
 } // namespace
 
-TEST(PlatformShutdownTable, holds_twenty_callbacks_runs_them_in_order_and_refuses_the_twenty_first) {
+// The table belongs to the process, and other modules (the EEPROM driver)
+// register in it too: the test runs in a fresh copy of this program.
+int check_a_fresh_shutdown_table() {
     auto all = steps(std::make_integer_sequence<int, PLATFORM_SHUTDOWN_SLOTS + 1>{});
-    EXPECT_EQ(PlatformShutdownRegisterCallback(nullptr), 0);
+    bool ok = PlatformShutdownRegisterCallback(nullptr) == 0;
     for (int i = 0; i < PLATFORM_SHUTDOWN_SLOTS; ++i)
-        ASSERT_EQ(PlatformShutdownRegisterCallback(all[i]), 1) << "slot " << i;
-    EXPECT_EQ(PlatformShutdownRegisterCallback(all[PLATFORM_SHUTDOWN_SLOTS]), 0);
-
+        ok = ok && PlatformShutdownRegisterCallback(all[i]) == 1;
+    ok = ok && PlatformShutdownRegisterCallback(all[PLATFORM_SHUTDOWN_SLOTS]) == 0;
     g_order.clear();
     DoPlatformShutdownCallbacks();
     std::vector<int> expected;
     for (int i = 0; i < PLATFORM_SHUTDOWN_SLOTS; ++i)
         expected.push_back(i);
-    EXPECT_EQ(g_order, expected) << "the refused 21st never runs";
+    if (g_order != expected)
+        ok = false;
+    fprintf(stderr, "%s\n", ok ? "table as expected" : "table wrong");
+    return ok ? 0 : 1;
+}
+
+TEST(PlatformShutdownTable, holds_twenty_callbacks_runs_them_in_order_and_refuses_the_twenty_first) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(check_a_fresh_shutdown_table()), ::testing::ExitedWithCode(0), "table as expected");
 }
 
 namespace {

@@ -4,15 +4,18 @@
 
 #include <csignal>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Reaches a null pointer through a volatile so no compiler removes the fault.
-[[gnu::noinline]] void crash_on_null() {
-    volatile int *volatile p = nullptr;
+// Writes into a page that allows no access: a genuine segmentation fault
+// that neither the compiler nor the sanitizers stop before the kernel does.
+[[gnu::noinline]] void crash_on_forbidden_page() {
+    void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    volatile int *volatile p = static_cast<int *>(page);
     *p = 1;
 }
 
@@ -37,7 +40,7 @@ TEST(CrashReport, a_segmentation_fault_is_reported_once_and_still_ends_the_proce
         close(pipefd[0]);
         close(pipefd[1]);
         StackTraceInstall();
-        crash_on_null();
+        crash_on_forbidden_page();
         _exit(0);
     }
     close(pipefd[1]);
