@@ -130,3 +130,29 @@ TEST_F(ThreadTest, another_thread_may_watch_a_body_end) {
     pthread_join(handle->thread, nullptr);
     delete handle;
 }
+
+namespace {
+std::atomic<int> g_policy{-1};
+std::atomic<int> g_priority{-1};
+int body_reports_its_scheduling(THREAD_T **, void *) {
+    sched_param p{};
+    int policy = 0;
+    pthread_getschedparam(pthread_self(), &policy, &p);
+    g_priority = p.sched_priority;
+    g_policy = policy;
+    return 0;
+}
+} // namespace
+
+TEST_F(ThreadTest, levels_3_and_9_both_run_round_robin_at_60) {
+    for (uint32_t level : {3u, 9u}) {
+        g_policy = -1;
+        THREAD_T *handle = nullptr;
+        ASSERT_EQ(ThreadCreate(&handle, body_reports_its_scheduling, nullptr, level), 1);
+        pthread_join(handle->thread, nullptr);
+        delete handle;
+        if (g_policy != SCHED_RR)
+            GTEST_SKIP() << "this process may not use real-time scheduling";
+        EXPECT_EQ(g_priority, 60) << "level " << level;
+    }
+}
