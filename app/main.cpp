@@ -11,6 +11,7 @@
 #include "lcd_drv.h"
 #include "timer_drv.h"
 #include "watchdog_drv.h"
+#include "uart.h"
 #include "gfx/buttonbar.h"
 #include "gfx/dirtyrect.h"
 #include "gfx/layer_merger.h"
@@ -20,6 +21,7 @@
 #include "gfx/ttfonts.h"
 #include "legacy/database.h"
 #include "legacy/eventhandler.h"
+#include "legacy/iouser.h"
 #include "legacy/settings.h"
 
 #include <cstdio>
@@ -62,12 +64,14 @@ void VexorMainInit(void) {
     sdk_init();
     FontInit();
     SettingsInit();
-    // CANInit() (CAN link) and UARTInit(), in this order.
+    // CANInit() (CAN link) comes first.
+    UARTInit();
     MMIInit(kScreens, kScreenStack, kHooksPerType);
     EventHandlerInit();
     // LightingInit() here.
     DataBase_Init();
-    // IOUserInit() here, with "I/O Board Failed!!" when it returns 0.
+    if (!IOUserInit())
+        printf("I/O Board Failed!!\n");
     DiffTimerInit(kStopwatches);
     timer_register(update_lvgl, nullptr, 0, kLvglTickMs);
     // lv_init() and lv_port_disp_init() (LVGL and its port).

@@ -1,5 +1,6 @@
 #include "platform_sysinfo.h"
 
+#include "io/io_drv.h"
 #include "os/os_paths.h"
 #include "os/os_system.h"
 
@@ -84,14 +85,16 @@ uint32_t identity_product_id() {
 // The IO board's hardware type, from the third of its version strings; 0
 // when no board answers (its strings are then "?").
 int io_board_hw_type() {
-    // The IO-board link answers here once it is part of the platform.
-    return 0;
+    char bootloader[12], application[12], hardware[12], fourth[12];
+    io_get_version_info_Ex(bootloader, sizeof bootloader, application, sizeof application, hardware,
+                           sizeof hardware, fourth, sizeof fourth);
+    return static_cast<int>(strtol(hardware, nullptr, 10));
 }
 
 // Whether an IO board instance exists, and its version word.
 int io_board_hw_version(uint32_t *version) {
     *version = 0;
-    return 0;
+    return io_get_hw_version(version) != IO_STATUS_NO_DEVICE;
 }
 
 void apply_layout(const IO_LAYOUT_T &io, PLATFORM_SYSINFO_T *out) {

@@ -12,14 +12,6 @@ namespace {
 const char *const kBanner = "Talon Q5 STARTER APP";
 constexpr size_t kPagePixels = 320 * 240;
 
-std::string lines_of(const std::string &out, size_t count) {
-    std::istringstream in(out);
-    std::string line, joined;
-    for (size_t i = 0; i < count && std::getline(in, line); ++i)
-        joined += line + "\n";
-    return joined;
-}
-
 // True when the first page of the simulated framebuffer is all one colour.
 bool page0_is(const std::string &root, uint16_t colour) {
     std::string raw = read_file(root + "/dev/fb0");
@@ -54,8 +46,12 @@ TEST(DisplayProcessTest, starts_in_a_missing_root_reports_the_platform_and_ends_
     ASSERT_TRUE(display.wait_for_output(kBanner)) << display.out() << display.err();
 
     std::string out = display.out();
-    EXPECT_EQ(lines_of(out, 4), "Hardware: Vexor-L1\nBootloader Version: 2019\nKernel Version: 110\n"
-                                "RootFS Version: 120\n");
+    // The IO board's probe reports before the platform does.
+    EXPECT_NE(out.find("Hardware: Vexor-L1\nBootloader Version: 2019\nKernel Version: 110\n"
+                       "RootFS Version: 120\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("I/O Board Failed!!\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nOS Memory: Total "), std::string::npos) << out;
     EXPECT_LT(out.find("RootFS Version:"), out.find(kBanner));
 
