@@ -1,0 +1,356 @@
+// The display update over CAN: transfer, checks, inspection, installation.
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CANUpdate.h"
+#include "ProgramRunner.h"
+#include "can_drv.h"
+#include "can_node.h"
+#include "can_update_sender.h"
+#include "vexor_test.h"
+
+using vexor_test::file_exists;
+using vexor_test::read_file;
+using vexor_test::write_file;
+
+namespace {
+
+std::vector<uint8_t> bytes(const std::string &s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// One tar member: header and padded body.
+std::string tar_member(const std::string &name, char type, const std::string &body = "",
+                       const std::string &linkname = "") {
+    char h[512] = {};
+    memcpy(h, name.c_str(), name.size() < 100 ? name.size() : 100);
+    snprintf(h + 100, 8, "%07o", 0755);
+    snprintf(h + 108, 8, "%07o", 0);
+    snprintf(h + 116, 8, "%07o", 0);
+    snprintf(h + 124, 12, "%011o", unsigned(body.size()));
+    snprintf(h + 136, 12, "%011o", 0);
+    h[156] = type;
+    memcpy(h + 157, linkname.c_str(), linkname.size());
+    memcpy(h + 257, "ustar", 6);
+    memcpy(h + 263, "00", 2);
+    memset(h + 148, ' ', 8);
+    unsigned sum = 0;
+    for (unsigned char c : h)
+        sum += c;
+    snprintf(h + 148, 8, "%06o", sum);
+    std::string out(h, 512);
+    out += body;
+    out.append((512 - body.size() % 512) % 512, '\0');
+    return out;
+}
+
+std::string cksum_text(const std::string &data) {
+    return std::to_string(update_cksum(bytes(data))) + "\n";
+}
+
+class UpdateTest : public vexor_test::SimRootTest {
+  public:
+    void SetUp() override {
+        SimRootTest::SetUp();
+        os_clock_use_virtual(1'000'000, true); // the pause before unpacking passes at once
+        char cwd[PATH_MAX];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_cwd = cwd;
+        m_work = m_root.file("work");
+        ASSERT_EQ(chdir(m_work.c_str()), 0);
+        ASSERT_TRUE(write_file(m_work + "/Q5_Display", "old program"));
+        ASSERT_EQ(can_open(0), 0);
+        ASSERT_EQ(mcm.open("can0"), 0);
+        m_reports.clear();
+    }
+    void TearDown() override {
+        mcm.close();
+        can_close(0);
+        ASSERT_EQ(chdir(m_cwd.c_str()), 0);
+        SimRootTest::TearDown();
+    }
+
+    // A bzip2 archive made by tar itself from the given files.
+    std::vector<uint8_t> tar_archive(const std::vector<std::pair<std::string, std::string>> &files) {
+        std::string dir = m_root.file("src");
+        std::vector<std::string> argv = {"tar", "-cjf", m_root.file("made.tar.bz2"), "-C", dir};
+        for (const auto &f : files) {
+            EXPECT_TRUE(write_file(dir + "/" + f.first, f.second));
+            argv.push_back(f.first);
+        }
+        EXPECT_EQ(program_run(argv), 0);
+        return bytes(read_file(m_root.file("made.tar.bz2")));
+    }
+    std::vector<uint8_t> good_archive(const std::string &program = "new program") {
+        return tar_archive({{"Q5_Display", program}, {"cksum.txt", cksum_text(program)}});
+    }
+    // A bzip2 archive of hand-made tar members.
+    std::vector<uint8_t> raw_archive(const std::string &members) {
+        EXPECT_TRUE(write_file(m_root.file("raw.tar"), members + std::string(1024, '\0')));
+        EXPECT_EQ(program_run({"bzip2", "-kf", m_root.file("raw.tar")}), 0);
+        return bytes(read_file(m_root.file("raw.tar.bz2")));
+    }
+
+    // Streams the archive through the bus as the MCM would; edit may change
+    // the frames on their way.
+    int transfer(const std::vector<uint8_t> &archive, std::function<void(CANBUS_FRAME_T &)> edit = {}) {
+        UpdateSender sender(archive);
+        for (int i = 0; i < 1000000; i++) {
+            if (sender.phase() == UpdateSender::Phase::Done)
+                return sender.result();
+            if (sender.phase() == UpdateSender::Phase::Failed)
+                return -1;
+            CANBUS_FRAME_T f = sender.frame();
+            if (edit)
+                edit(f);
+            if (mcm.send(f) != 0)
+                return -2;
+            CAN_MSG_T msg;
+            if (can_receive_message(0, &msg) != 0 || !CANUpdate_HandleFrame(&msg, record))
+                return -3;
+            CANBUS_FRAME_T a;
+            if (mcm.receive(&a, 0) != 1 || !sender.answer(a))
+                return -4;
+        }
+        return -5;
+    }
+    // Answer of a line sent straight to the handler.
+    std::pair<int, int> line(std::vector<uint8_t> frame_bytes) {
+        CAN_MSG_T msg = {};
+        msg.id = CANUPDATE_ID_LINE;
+        msg.extended = 1;
+        msg.length = uint8_t(frame_bytes.size());
+        memcpy(msg.data, frame_bytes.data(), frame_bytes.size());
+        EXPECT_EQ(CANUpdate_HandleFrame(&msg, record), 1);
+        CANBUS_FRAME_T a;
+        EXPECT_EQ(mcm.receive(&a, 0), 1);
+        EXPECT_EQ(a.can_id, CANUPDATE_ID_LINE_ANSWER | CANBUS_EFF_FLAG);
+        return {a.data[0], a.data[1]};
+    }
+    void start(uint32_t checksum, uint32_t size) { CANUpdate_StartProgramming(checksum, size); }
+
+    std::string app(const std::string &rel) { return root_path("/app/" + rel); }
+    static mode_t mode_of(const std::string &path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+    }
+    static void record(uint8_t result, uint16_t action) { m_reports.push_back({result, action}); }
+
+    static std::vector<std::pair<int, int>> m_reports;
+    CanNode mcm;
+    std::string m_cwd, m_work;
+};
+std::vector<std::pair<int, int>> UpdateTest::m_reports;
+
+TEST_F(UpdateTest, a_good_archive_installs_and_keeps_the_old_program) {
+    std::vector<uint8_t> archive = good_archive(std::string(5000, 'N'));
+    ASSERT_EQ(transfer(archive), CANUPDATE_INSTALLED);
+
+    EXPECT_EQ(read_file("Q5_Display"), std::string(5000, 'N'));
+    EXPECT_EQ(mode_of("Q5_Display"), S_IFREG | 0755);
+    EXPECT_EQ(read_file(app("Q5_Display-old")), "old program");
+    EXPECT_EQ(mode_of(app("Q5_Display-old")), S_IFREG | 0755);
+    EXPECT_FALSE(file_exists(app("Q5_Display")));
+    EXPECT_EQ(read_file(app("Q5_Display.tar.bz2")), std::string(archive.begin(), archive.end()));
+    EXPECT_EQ(read_file("cksum.txt"), std::to_string(update_cksum(archive)) + "\n");
+    EXPECT_FLOAT_EQ(CANUpdate_GetProgress_percent(), 100.0f);
+
+    ASSERT_GE(m_reports.size(), 4u);
+    EXPECT_EQ(m_reports.front(), std::make_pair(11, 0x6500));
+    EXPECT_EQ(m_reports[1], std::make_pair(11, 0x6501));
+    EXPECT_EQ(m_reports[m_reports.size() - 2], std::make_pair(11, 0x6502));
+    EXPECT_EQ(m_reports.back(), std::make_pair(0, 0x6503));
+}
+
+TEST_F(UpdateTest, the_archive_checksum_is_the_one_cksum_prints) {
+    std::vector<uint8_t> archive = good_archive("x");
+    ASSERT_TRUE(write_file(m_root.file("a"), std::string(archive.begin(), archive.end())));
+    std::string out;
+    ASSERT_EQ(program_run({"cksum", m_root.file("a")}, [&](const char *d, size_t n) { out.append(d, n); }),
+              0);
+    EXPECT_EQ(out.substr(0, out.find(' ')), std::to_string(update_cksum(archive)));
+    EXPECT_EQ(update_cksum({}), 4294967295u);
+}
+
+struct FailCase {
+    const char *name;
+    std::function<std::vector<uint8_t>(UpdateTest &)> archive;
+    std::function<void(CANBUS_FRAME_T &)> edit;
+    int result;
+};
+
+TEST_F(UpdateTest, a_failed_update_leaves_the_running_program_alone) {
+    auto announce_size = [](uint32_t delta) {
+        return [delta](CANBUS_FRAME_T &f) {
+            if (f.can_id == (CANUPDATE_ID_START | CANBUS_EFF_FLAG))
+                f.data[4] = uint8_t(f.data[4] + delta);
+        };
+    };
+    auto wrong_sum = [](CANBUS_FRAME_T &f) {
+        if (f.can_id == (CANUPDATE_ID_START | CANBUS_EFF_FLAG))
+            f.data[0] ^= 1;
+    };
+    const std::string prog = "evil program";
+    const std::string sum = cksum_text(prog);
+    const FailCase cases[] = {
+        {"fewer bytes than announced", [](UpdateTest &t) { return t.good_archive(); }, announce_size(1), 1},
+        {"archive checksum wrong", [](UpdateTest &t) { return t.good_archive(); }, wrong_sum, 2},
+        {"not an archive", [](UpdateTest &) { return bytes("just some bytes"); }, {}, 3},
+        {"program checksum wrong",
+         [](UpdateTest &t) {
+             return t.tar_archive({{"Q5_Display", "new"}, {"cksum.txt", "12345\n"}});
+         },
+         {},
+         3},
+        {"no program in it",
+         [&](UpdateTest &t) {
+             return t.tar_archive({{"cksum.txt", sum}});
+         },
+         {},
+         3},
+        {"symbolic link member",
+         [&](UpdateTest &t) {
+             return t.raw_archive(tar_member("cksum.txt", '0', sum) +
+                                  tar_member("Q5_Display", '2', "", "/bin/sh"));
+         },
+         {},
+         3},
+        {"hard link member",
+         [&](UpdateTest &t) {
+             return t.raw_archive(tar_member("Q5_Display", '0', prog) + tar_member("cksum.txt", '0', sum) +
+                                  tar_member("x", '1', "", "Q5_Display"));
+         },
+         {},
+         3},
+        {"device member",
+         [&](UpdateTest &t) {
+             return t.raw_archive(tar_member("Q5_Display", '0', prog) + tar_member("cksum.txt", '0', sum) +
+                                  tar_member("mem", '3'));
+         },
+         {},
+         3},
+        {"absolute path",
+         [&](UpdateTest &t) {
+             return t.raw_archive(tar_member("Q5_Display", '0', prog) + tar_member("cksum.txt", '0', sum) +
+                                  tar_member("/tmp/vexor-escaped", '0', "x"));
+         },
+         {},
+         3},
+        {"path leaving the folder",
+         [&](UpdateTest &t) {
+             return t.raw_archive(tar_member("Q5_Display", '0', prog) + tar_member("cksum.txt", '0', sum) +
+                                  tar_member("data/../../escaped", '0', "x"));
+         },
+         {},
+         3},
+        {"program is a folder",
+         [&](UpdateTest &t) {
+             return t.raw_archive(tar_member("Q5_Display/", '5') + tar_member("cksum.txt", '0', sum));
+         },
+         {},
+         3},
+    };
+    for (const FailCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_reports.clear();
+        ASSERT_TRUE(write_file(app("Q5_Display-old"), "older program"));
+        EXPECT_EQ(transfer(c.archive(*this), c.edit), c.result);
+        EXPECT_EQ(read_file("Q5_Display"), "old program");
+        EXPECT_FALSE(file_exists(m_root.file("escaped")));
+        EXPECT_FALSE(file_exists("/tmp/vexor-escaped"));
+        EXPECT_EQ(m_reports.back(), std::make_pair(0, 0x6504));
+        EXPECT_EQ(file_exists(app("Q5_Display-old")), c.result != 3)
+            << "removed once the archive is unpacked";
+    }
+    EXPECT_FALSE(file_exists(app("mem")));
+}
+
+TEST_F(UpdateTest, hostile_members_are_refused_before_anything_is_unpacked) {
+    const std::string prog = "p";
+    std::vector<uint8_t> archive = raw_archive(
+        tar_member("early", '0', "x") + tar_member("Q5_Display", '0', prog) +
+        tar_member("cksum.txt", '0', cksum_text(prog)) + tar_member("late", '2', "", "/etc/passwd"));
+    EXPECT_EQ(transfer(archive), 3);
+    EXPECT_FALSE(file_exists(app("early")));
+    EXPECT_FALSE(file_exists(app("Q5_Display")));
+}
+
+TEST_F(UpdateTest, lines_are_taken_only_in_order_and_only_in_a_transfer) {
+    CANUpdate_StopProgramming(); // no transfer open
+    EXPECT_EQ(line({0, 1, 2}), std::make_pair(2, 0));
+    EXPECT_EQ(line({}), std::make_pair(2, 0)) << "a frame without a line number";
+
+    start(0, 100);
+    EXPECT_EQ(line({1, 9, 9}), std::make_pair(1, 0));
+    EXPECT_FLOAT_EQ(CANUpdate_GetProgress_percent(), 0.0f) << "a wrong line stores nothing";
+    EXPECT_EQ(line({0, 1, 2, 3, 4, 5, 6, 7}), std::make_pair(0, 0));
+    EXPECT_EQ(line({}), std::make_pair(1, 1)) << "no line number: ask for the expected one";
+    EXPECT_EQ(line({0, 1}), std::make_pair(1, 1)) << "a repeated line";
+    EXPECT_EQ(line({1, 8}), std::make_pair(0, 1));
+    EXPECT_FLOAT_EQ(CANUpdate_GetProgress_percent(), 8.0f);
+}
+
+TEST_F(UpdateTest, line_numbers_wrap_and_the_archive_is_written_in_blocks) {
+    std::string data;
+    start(0, 257 * 7);
+    for (int i = 0; i < 257; i++) {
+        std::vector<uint8_t> f = {uint8_t(i)};
+        for (int k = 0; k < 7; k++)
+            f.push_back(uint8_t(i * 7 + k));
+        data.append(reinterpret_cast<char *>(f.data() + 1), 7);
+        ASSERT_EQ(line(f), std::make_pair(0, i & 0xFF)) << i;
+        if (i == 254) {
+            EXPECT_EQ(read_file(app("Q5_Display.tar.bz2")).size(), 0u) << "nothing written before";
+        } else if (i == 255) {
+            EXPECT_EQ(read_file(app("Q5_Display.tar.bz2")).size(), CANUPDATE_BLOCK_SIZE) << "one full block";
+        }
+    }
+    EXPECT_EQ(line({0, 1}), std::make_pair(1, 1)) << "line 0 again after the wrap";
+    EXPECT_EQ(CANUpdate_StopProgramming(), CANUPDATE_WRONG_CHECKSUM);
+    EXPECT_EQ(read_file(app("Q5_Display.tar.bz2")), data);
+}
+
+TEST_F(UpdateTest, a_line_that_would_overflow_the_block_keeps_every_byte_in_order) {
+    std::string data;
+    uint8_t n = 0;
+    auto send = [&](int len) {
+        std::vector<uint8_t> f = {n};
+        for (int k = 0; k < len; k++)
+            f.push_back(uint8_t('a' + (data.size() + k) % 26));
+        data.append(reinterpret_cast<char *>(f.data() + 1), len);
+        EXPECT_EQ(line(f), std::make_pair(0, int(n)));
+        n++;
+    };
+    start(0, 2000);
+    for (int i = 0; i < 255; i++)
+        send(7); // 1785 bytes
+    send(5);     // 1790: below the threshold
+    send(7);     // would reach 1797
+    EXPECT_EQ(read_file(app("Q5_Display.tar.bz2")), data.substr(0, 1790));
+    for (size_t left = 2000 - data.size(); left > 0; left -= left > 7 ? 7 : left)
+        send(int(left > 7 ? 7 : left));
+    EXPECT_EQ(CANUpdate_StopProgramming(), CANUPDATE_WRONG_CHECKSUM) << "the size is right";
+    EXPECT_EQ(read_file(app("Q5_Display.tar.bz2")), data);
+}
+
+TEST_F(UpdateTest, time_remaining_follows_the_average_rate_and_is_cached_for_300_ms) {
+    os_clock_use_virtual(10'000'000, false);
+    start(0, 1400);
+    EXPECT_EQ(CANUpdate_GetTimeRemaining_seconds(), 0u) << "nothing received: no estimate";
+    os_clock_advance_ms(301);
+    EXPECT_EQ(CANUpdate_GetTimeRemaining_seconds(), 0u);
+    for (int i = 0; i < 100; i++)
+        line({uint8_t(i), 1, 2, 3, 4, 5, 6, 7});
+    os_clock_advance_ms(9699); // half of it in 10 s
+    EXPECT_EQ(CANUpdate_GetTimeRemaining_seconds(), 10u);
+    os_clock_advance_ms(300);
+    EXPECT_EQ(CANUpdate_GetTimeRemaining_seconds(), 10u) << "cached";
+    os_clock_advance_ms(10'000);
+    EXPECT_EQ(CANUpdate_GetTimeRemaining_seconds(), 20u);
+}
+
+} // namespace
