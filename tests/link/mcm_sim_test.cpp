@@ -33,7 +33,10 @@ class McmSim : public ::testing::Test {
         m_pid = spawn({SIM, "--root", m_root.path(), "--admin-delay", "300"});
         ASSERT_GT(m_pid, 0);
         // Up once its command socket answers.
-        ASSERT_TRUE(wait_for([&] { return run({SIM, "--root", m_root.path(), "--command", "help"}) == 0; }));
+        ASSERT_TRUE(wait_for([&] {
+            return vexor_test::file_exists(m_root.file("mcm-sim.sock")) &&
+                   run({SIM, "--root", m_root.path(), "--command", "help"}) == 0;
+        }));
     }
     void TearDown() override {
         if (m_pid > 0) {
@@ -73,10 +76,17 @@ class McmSim : public ::testing::Test {
     }
     int command(const std::string &line) { return run({SIM, "--root", m_root.path(), "--command", line}); }
 
-    // Decodes what the bus carries until done() holds; at most 5 s.
-    bool wait_for(const std::function<bool()> &done) {
+    // Decodes what the bus carries until done() holds; at most 5 s. Like a
+    // screen, asks again (again()) every 250 ms while the answer is missing:
+    // a frame can be lost while this process was busy elsewhere.
+    bool wait_for(const std::function<bool()> &done, const std::function<void()> &again = nullptr) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto next_ask = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
+            if (again && std::chrono::steady_clock::now() >= next_ask) {
+                again();
+                next_ask += std::chrono::milliseconds(250);
+            }
             CAN_MSG_T f;
             testing::internal::CaptureStdout();
             while (can_receive_message(0, &f) == 0)
@@ -114,26 +124,32 @@ TEST_F(McmSim, the_boat_model_feeds_the_vehicle_state) {
 }
 
 TEST_F(McmSim, answers_every_request) {
-    requestMCMVersions();
-    requestLogVersion();
-    requestEmDriveFirmwareVersion();
-    EXPECT_TRUE(wait_for([&] {
-        CANCommsGuard guard;
-        CANUpdateInfoObj *s = findCANCommunicator();
-        return s->mcm_firmware_version == "v2.4.1-17" && s->mcm_log_version == "12345" &&
-               s->drive_firmware_version == "v1.12.1" && s->drive_config_crc == 0xBEEF;
-    }));
     EXPECT_EQ(command("throttle -50"), 0);
-    requestThrottleConfig();
-    requestCalculatedThrottleValue();
-    sendReverseFlowRequest(true);
-    EXPECT_TRUE(wait_for([&] {
-        CANCommsGuard guard;
-        ThrottleInfo *t = findCANCommunicator()->throttle;
-        return t->raw_value == 1750.0f && t->calculated_value == -0.5f && t->gear == 2 &&
-               t->reverse_flow_active == 1;
-    }));
-    sendNightModeToggleRequest();
+    EXPECT_TRUE(wait_for(
+        [&] {
+            CANCommsGuard guard;
+            CANUpdateInfoObj *s = findCANCommunicator();
+            return s->mcm_firmware_version == "v2.4.1-17" && s->mcm_log_version == "12345" &&
+                   s->drive_firmware_version == "v1.12.1" && s->drive_config_crc == 0xBEEF;
+        },
+        [] {
+            requestMCMVersions();
+            requestLogVersion();
+            requestEmDriveFirmwareVersion();
+        }));
+    EXPECT_TRUE(wait_for(
+        [&] {
+            CANCommsGuard guard;
+            ThrottleInfo *t = findCANCommunicator()->throttle;
+            return t->raw_value == 1750.0f && t->calculated_value == -0.5f && t->gear == 2 &&
+                   t->reverse_flow_active == 1;
+        },
+        [] {
+            requestThrottleConfig();
+            requestCalculatedThrottleValue();
+            sendReverseFlowRequest(true);
+        }));
+    sendNightModeToggleRequest(); // a toggle: sent once
     EXPECT_TRUE(wait_for([&] { return read<int>([](auto *s) -> int { return s->night_mode; }) == 2; }));
 }
 
@@ -162,13 +178,16 @@ TEST_F(McmSim, bitmaps_follow_the_codes_set_by_command) {
 
     EXPECT_EQ(command("history error 0x105 on"), 0);
     EXPECT_EQ(command("history warning 0x201 on"), 0);
-    requestFaultHistory();
-    requestWarningHistory();
-    EXPECT_TRUE(wait_for([&] {
-        auto guard = HistoryMapping::lock();
-        return HistoryMapping::HistoryCodes.count(static_cast<NotificationCode>(0x105)) == 1 &&
-               HistoryMapping::HistoryCodes.count(static_cast<NotificationCode>(0x201)) == 1;
-    }));
+    EXPECT_TRUE(wait_for(
+        [&] {
+            auto guard = HistoryMapping::lock();
+            return HistoryMapping::HistoryCodes.count(static_cast<NotificationCode>(0x105)) == 1 &&
+                   HistoryMapping::HistoryCodes.count(static_cast<NotificationCode>(0x201)) == 1;
+        },
+        [] {
+            requestFaultHistory();
+            requestWarningHistory();
+        }));
 }
 
 TEST_F(McmSim, a_silent_mcm_sends_no_state) {

@@ -41,7 +41,8 @@ void McmNode::send(uint32_t id, const uint8_t *data, uint8_t length) {
     CAN_MSG_T f{};
     f.id = id;
     f.length = length;
-    std::memcpy(f.data, data, length);
+    if (length != 0)
+        std::memcpy(f.data, data, length);
     m_send(f);
 }
 
@@ -49,7 +50,8 @@ void McmNode::send_indexed(uint16_t index, uint8_t sub, const uint8_t *values, u
     uint8_t d[8] = {};
     put_u16(d, index);
     d[2] = sub;
-    std::memcpy(d + 3, values, count);
+    if (count != 0)
+        std::memcpy(d + 3, values, count);
     send(CAN_ID_MCM_INDEXED, d, 8);
 }
 
