@@ -4,6 +4,7 @@
 #include <cstring>
 #include <pthread.h>
 
+#include "CANCommunicator.h"
 #include "J1939_FEE5_HOURS.h"
 #include "multithread.h"
 #include "os/os_clock.h"
@@ -30,6 +31,20 @@ static int poll_can(THREAD_T **, void *) {
         os_clock_sleep_us(CAN_POLL_PAUSE_US);
     }
     return 0;
+}
+
+// Every received frame goes to the decoder, on the caller's thread.
+static void receive_frame(CAN_PORTS_T port, CAN_MSG_T *msg) {
+    canReceiveInterpret(port, msg);
+}
+
+void CANInit(void) {
+    can_set_receive_callback(0, receive_frame);
+    can_set_receive_callback(1, receive_frame);
+    can_bitrate_set(0, CAN_BITRATE);
+    can_open(0);
+    can_bitrate_set(1, CAN_BITRATE);
+    can_open(1);
 }
 
 void CANDeInit(void) {}

@@ -4,6 +4,7 @@
 #include "platform_main.h"
 
 #include "CANCommunicator.h"
+#include "can.h"
 #include "buzzer_drv.h"
 #include "difftimer.h"
 #include "gpio_drv.h"
@@ -64,7 +65,7 @@ void VexorMainInit(void) {
     sdk_init();
     FontInit();
     SettingsInit();
-    // CANInit() (CAN link) comes first.
+    CANInit();
     UARTInit();
     MMIInit(kScreens, kScreenStack, kHooksPerType);
     EventHandlerInit();
@@ -78,7 +79,7 @@ void VexorMainInit(void) {
 }
 
 void VexorMain(void) {
-    // The CAN poll thread starts here, on the first call only.
+    CANPollThreadStart();
     printf("%s %s - %s\n", __DATE__, __TIME__, kAppBanner);
     watchdog_refresh();
     ButtonBarInit();
@@ -97,5 +98,6 @@ void VexorMainLoop(void) {
 }
 
 void VexorMainExit(void) {
-    // CANDeInit(), then the CAN poll thread is stopped and joined.
+    CANDeInit();
+    CANPollThreadStop();
 }

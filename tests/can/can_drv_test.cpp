@@ -289,7 +289,8 @@ int exercise_callback_table(CanNode &peer) {
 }
 
 TEST_F(CanDrvTest, callbacks_run_per_port_and_direction_and_a_fifth_is_dropped) {
-    // The table lives for the whole process, so this runs in a child of its own.
+    // The table lives for the whole process, so this runs in a fresh copy of it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exit(exercise_callback_table(peer)), testing::ExitedWithCode(0), "");
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "CANCommunicator.h"
 #include "can.h"
 #include "can_node.h"
 #include "legacy/database.h"
@@ -112,6 +113,19 @@ TEST_F(CanLayerTest, engine_hours_reach_the_dictionary_only_when_valid) {
             EXPECT_EQ(h.sourceAddress, 0x17);
         }
     }
+}
+
+TEST_F(CanLayerTest, caninit_hands_every_received_frame_to_the_decoder) {
+    can_close(0);
+    can_close(1);
+    CANInit();
+    EXPECT_EQ(can_status_get(0), CAN_STATE_ERROR_ACTIVE);
+    EXPECT_EQ(can_status_get(1), CAN_STATE_ERROR_ACTIVE);
+    ASSERT_EQ(bus1.send(frame(0x702, {2, 0x1F, 0, 0x50, 0, 0, 0, 0})), 0);
+    CANProcessRx();
+    CANUpdateInfoObj *s = findCANCommunicator();
+    CANCommsGuard guard;
+    EXPECT_EQ(s->system_state, 2);
 }
 
 TEST_F(CanLayerTest, processing_drains_both_ports) {
