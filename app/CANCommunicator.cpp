@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "AdminActions.h"
+#include "CANUpdate.h"
 #include "can_drv.h"
 #include "difftimer.h"
 
@@ -190,6 +191,15 @@ void apply_bitmap(const uint8_t *data, bool error, Add add, Remove remove) {
     log.flush();
 }
 
+// Phases of the display's own update, reported into the admin status.
+void report_update_phase(uint8_t result, uint16_t action) {
+    CANUpdateInfoObj *s = findCANCommunicator();
+    CANCommsGuard guard;
+    s->admin_status->result = result;
+    s->admin_status->action = action;
+    s->admin_status->active = 1;
+}
+
 bool stopwatch_due_ms(uint32_t index, uint32_t period_ms) {
     return DiffTimerGetElapsedMilliseconds(index) >= period_ms;
 }
@@ -264,6 +274,15 @@ void canReceiveInterpret(CAN_PORTS_T port, CAN_MSG_T *frame) {
         return;
     uint8_t b[8] = {};
     std::memcpy(b, frame->data, frame->length < 8 ? frame->length : 8);
+
+    // The update stream takes the state lock only to report its phase: the
+    // end frame blocks while the program is installed.
+    if (frame->id == CANUPDATE_ID_START || frame->id == CANUPDATE_ID_LINE || frame->id == CANUPDATE_ID_END) {
+        CAN_MSG_T copy = *frame;
+        std::memcpy(copy.data, b, sizeof b);
+        CANUpdate_HandleFrame(&copy, report_update_phase);
+        return;
+    }
 
     // Bitmaps take only their set's lock: the state lock is never held
     // while waiting for a set, so the UI may take both in that order.

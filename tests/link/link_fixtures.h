@@ -97,7 +97,7 @@ inline std::vector<CAN_MSG_T> take_sent() {
 // "5E4#0520000" in can-utils' notation, for comparing frames as text.
 inline std::string frame_text(const CAN_MSG_T &f) {
     char out[32];
-    int n = std::snprintf(out, sizeof out, "%03X#", f.id);
+    int n = std::snprintf(out, sizeof out, f.extended ? "%08X#" : "%03X#", f.id);
     for (int i = 0; i < f.length && i < 8; ++i)
         n += std::snprintf(out + n, sizeof out - n, "%02X", f.data[i]);
     return out;

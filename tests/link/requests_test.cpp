@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unistd.h>
 
 #include "AdminActions.h"
 #include "link_fixtures.h"
@@ -59,6 +60,54 @@ TEST_F(Requests, a_closed_port_sends_nothing_and_says_so) {
     EXPECT_EQ(sendDisplayHeartBeat(), 0);
     EXPECT_EQ(rebootMCM(), 0);
     EXPECT_TRUE(link_test::take_sent().empty());
+}
+
+} // namespace
+
+namespace {
+
+class UpdateStream : public link_test::LinkBusTest {
+  protected:
+    // The update writes "cksum.txt" into the working directory: the root's.
+    void SetUp() override {
+        LinkBusTest::SetUp();
+        ASSERT_NE(getcwd(m_cwd, sizeof m_cwd), nullptr);
+        ASSERT_EQ(chdir(m_root.file("work").c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(m_cwd), 0);
+        LinkBusTest::TearDown();
+    }
+    char m_cwd[4096] = {};
+    AdminStatus admin() {
+        CANCommsGuard guard;
+        return *findCANCommunicator()->admin_status;
+    }
+};
+
+// The stream's frames reach the update module, whose phases land in the
+// admin status for the UI; each frame is answered on the bus.
+TEST_F(UpdateStream, phases_of_a_transfer_reach_the_admin_status) {
+    using link_test::frame;
+    link_test::receive(frame(0x0FFFFFF1, {0x11, 0x22, 0x33, 0x44, 14, 0, 0, 0}, true));
+    AdminStatus a = admin();
+    EXPECT_EQ(a.action, 0x6500);
+    EXPECT_EQ(a.result, 11);
+    EXPECT_EQ(a.active, 1);
+
+    link_test::receive(frame(0x0FFFFFF2, {0, 'a', 'b', 'c', 'd', 'e', 'f', 'g'}, true));
+    EXPECT_EQ(admin().action, 0x6501);
+
+    // Seven of fourteen bytes: the size check fails before anything runs.
+    link_test::receive(frame(0x0FFFFFF3, {}, true));
+    a = admin();
+    EXPECT_EQ(a.action, 0x6504);
+    EXPECT_EQ(a.result, 0);
+
+    std::vector<std::string> answers;
+    for (const CAN_MSG_T &f : link_test::take_sent())
+        answers.push_back(frame_text(f));
+    EXPECT_EQ(answers, (std::vector<std::string>{"0FFFFFF4#00", "0FFFFFF5#0000", "0FFFFFF6#01"}));
 }
 
 } // namespace

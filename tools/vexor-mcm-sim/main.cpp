@@ -18,6 +18,7 @@
 #include "os/os_clock.h"
 #include "os/os_paths.h"
 #include "sim_commands.h"
+#include "update_stream.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ constexpr uint32_t BITRATE = 250000;
 constexpr const char *SOCKET_NAME = "/mcm-sim.sock";
 constexpr int LOOP_WAIT_MS = 1;
 constexpr double MODEL_STEP_S = 0.01;
+
+// Exit codes besides the installation results 0 to 3 of --send-update.
+constexpr int EXIT_STREAM_BROKEN = 4;
+constexpr int EXIT_USAGE = 64;
+constexpr int EXIT_SETUP = 70;
 
 volatile sig_atomic_t m_stop = 0;
 void on_signal(int) {
@@ -149,14 +155,14 @@ int main(int argc, char **argv) {
     std::string root;
     if (const char *env = std::getenv("VEXOR_SIM_ROOT"))
         root = env;
-    std::string command_line, update_archive;
+    std::string command_line, update_archive, send_update;
     long admin_delay = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "vexor-mcm-sim: %s needs a value\n", a.c_str());
-                std::exit(2);
+                std::exit(EXIT_USAGE);
             }
             return argv[++i];
         };
@@ -167,6 +173,8 @@ int main(int argc, char **argv) {
             root = value();
         } else if (a == "--command") {
             command_line = value();
+        } else if (a == "--send-update") {
+            send_update = value();
         } else if (a == "--update-archive") {
             update_archive = value();
         } else if (a == "--admin-delay") {
@@ -174,44 +182,69 @@ int main(int argc, char **argv) {
         } else {
             std::fprintf(stderr, "vexor-mcm-sim: unknown option %s\n", a.c_str());
             usage(stderr);
-            return 2;
+            return EXIT_USAGE;
         }
     }
     if (root.empty()) {
         std::fprintf(stderr, "vexor-mcm-sim: no simulator root (--root DIR or VEXOR_SIM_ROOT)\n");
-        return 2;
+        return EXIT_USAGE;
     }
     os_set_sim_root(root.c_str());
     if (!command_line.empty())
         return send_command(command_line);
     if (os_sim_prepare() != 0)
-        return 1;
+        return EXIT_SETUP;
 
     can_bitrate_set(PORT, BITRATE);
     if (can_open(PORT) != 0) {
         std::fprintf(stderr, "vexor-mcm-sim: cannot open can%u under %s\n", PORT, root.c_str());
-        return 1;
+        return EXIT_SETUP;
     }
 
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    BoatModel model;
-    McmNode node(model, [](const CAN_MSG_T &f) {
+    auto transmit = [](const CAN_MSG_T &f) {
         CAN_MSG_T copy = f;
         can_transmit_message(PORT, &copy);
-    });
+    };
+    BoatModel model;
+    McmNode node(model, transmit);
     SimCommands commands(model, node);
+    UpdateStream stream(transmit);
     commands.update_archive = update_archive;
     if (admin_delay >= 0)
         node.admin_delay_ms = static_cast<uint32_t>(admin_delay);
+
+    uint64_t start_ms = os_clock_now_us() / 1000;
+    auto now = [&] { return os_clock_now_us() / 1000 - start_ms; };
+    int exit_status = 0;
+    bool send_update_waiting = !send_update.empty();
+    commands.start_update = [&](const std::string &path) { return stream.start(path, now()); };
+    node.on_display_update_request = [&] {
+        std::string failure = commands.update_archive.empty() ? "no archive (update-archive FILE)"
+                                                              : stream.start(commands.update_archive, now());
+        std::printf("vexor-mcm-sim: the display asks for an update%s%s\n", failure.empty() ? "" : ": ",
+                    failure.c_str());
+        std::fflush(stdout);
+    };
+    stream.on_finished = [&](int result, const std::string &error) {
+        if (result < 0)
+            std::printf("vexor-mcm-sim: update stopped: %s\n", error.c_str());
+        else
+            std::printf("vexor-mcm-sim: update result %d\n", result);
+        std::fflush(stdout);
+        if (!send_update.empty()) {
+            exit_status = result < 0 ? EXIT_STREAM_BROKEN : result;
+            m_stop = 1;
+        }
+    };
 
     int listen_fd = listen_socket();
     std::vector<Client> clients;
     bool stdin_open = true;
     std::string stdin_pending;
-    uint64_t start_ms = os_clock_now_us() / 1000;
     uint64_t model_ms = 0;
     std::printf("vexor-mcm-sim: on can%u under %s\n", PORT, root.c_str());
     std::fflush(stdout);
@@ -224,7 +257,8 @@ int main(int argc, char **argv) {
             fds.push_back({listen_fd, POLLIN, 0});
         for (const Client &c : clients)
             fds.push_back({c.fd, POLLIN, 0});
-        poll(fds.data(), fds.size(), LOOP_WAIT_MS);
+        // No pause while a line waits for its answer: the stream is stop-and-wait.
+        poll(fds.data(), fds.size(), stream.active() ? 0 : LOOP_WAIT_MS);
 
         for (const pollfd &p : fds) {
             if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
@@ -264,10 +298,24 @@ int main(int argc, char **argv) {
             }
         }
 
-        uint64_t now_ms = os_clock_now_us() / 1000 - start_ms;
+        uint64_t now_ms = now();
         CAN_MSG_T frame;
-        while (can_receive_message(PORT, &frame) == 0)
-            node.on_frame(frame, now_ms);
+        while (can_receive_message(PORT, &frame) == 0) {
+            if (frame.extended)
+                stream.on_frame(frame, now_ms);
+            else
+                node.on_frame(frame, now_ms);
+        }
+        if (send_update_waiting && node.heartbeats > 0) {
+            send_update_waiting = false;
+            std::string failure = stream.start(send_update, now_ms);
+            if (!failure.empty()) {
+                std::fprintf(stderr, "vexor-mcm-sim: %s\n", failure.c_str());
+                exit_status = EXIT_SETUP;
+                break;
+            }
+        }
+        stream.tick(now_ms);
         while (model_ms + 10 <= now_ms) {
             model.step(MODEL_STEP_S);
             model_ms += 10;
@@ -282,5 +330,5 @@ int main(int argc, char **argv) {
         unlink(socket_path().c_str());
     }
     can_close(PORT);
-    return 0;
+    return exit_status;
 }
