@@ -179,7 +179,7 @@ def main(argv):
         return 1
     if args.size:
         want = args.size.lower().split("x")
-        if len(want) != 2 or (int(want[0]), int(want[1])) != (width, height):
+        if len(want) != 2 or not all(v.isdigit() for v in want) or (int(want[0]), int(want[1])) != (width, height):
             print("img_conv: %s is %dx%d, expected %s" % (args.png, width, height, args.size), file=sys.stderr)
             return 1
     if width >= 2048 or height >= 2048:
