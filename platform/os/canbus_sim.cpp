@@ -42,7 +42,7 @@ const char *const STAT_FILES[] = {"rx_bytes",   "rx_packets", "rx_errors", "tx_b
 struct Controller {
     bool started = true; // an interface is up as the system brought it up
     uint32_t bitrate = 250000;
-    uint32_t restart_ms = 0;
+    uint32_t restart_ms = 1000; // as the display sets it; tools leave it
     int state = 0;
     uint64_t busoff_at_us = 0;
     CANBUS_DEVICE_STATS_T stats = {};

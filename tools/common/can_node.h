@@ -26,6 +26,8 @@ class CanNode {
     // negative: for ever). 1 read, 0 none in time, -1 failure.
     int receive(CANBUS_FRAME_T *frame, int timeout_ms);
 
+    // The socket, to wait on several nodes at once with poll().
+    int fd() const { return m_fd; }
     const std::string &ifname() const { return m_ifname; }
     const std::string &error() const { return m_error; }
 
