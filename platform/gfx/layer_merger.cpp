@@ -13,19 +13,44 @@ namespace {
 unsigned m_buttonOverlayHeight = 0;
 unsigned m_prevButtonOverlayHeight = 0;
 
-// One row of pixel pairs: each pixel is the overlay's unless that one is
-// transparent. Branch-free on 32-bit pairs, so the compiler can run it on
-// vector registers; both transparent gives the base pair, neither the overlay
-// pair, one a mixed pair.
-void compose_pairs(uint16_t *dst, const uint16_t *base, const uint16_t *overlay, size_t pairs) {
-    for (size_t i = 0; i < pairs; ++i) {
+// One pixel pair in one 32-bit word per layer: each pixel is the overlay's
+// unless that one is transparent. Both transparent gives the base pair,
+// neither the overlay pair, one a mixed pair.
+inline uint32_t compose_pair(uint32_t b, uint32_t o) {
+    const uint32_t lo = ((o & 0x0000FFFFu) == 0x0000FFFFu) ? 0x0000FFFFu : 0u;
+    const uint32_t hi = ((o & 0xFFFF0000u) == 0xFFFF0000u) ? 0xFFFF0000u : 0u;
+    const uint32_t take_base = lo | hi;
+    return (o & ~take_base) | (b & take_base);
+}
+
+// Sixteen pixels, eight pairs, at a time in vector registers; the compiler
+// maps this onto AVX2, SSE2 or NEON. The rule is the pair rule, lane by lane.
+typedef uint16_t PIXELS16_T __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Wider registers where the host has them, chosen once at load.
+#define COMPOSE_TARGETS __attribute__((target_clones("avx2", "default")))
+#else
+#define COMPOSE_TARGETS
+#endif
+
+COMPOSE_TARGETS void compose_pairs(uint16_t *dst, const uint16_t *base, const uint16_t *overlay,
+                                   size_t pairs) {
+    const PIXELS16_T transparent = ~PIXELS16_T{};
+    size_t i = 0;
+    for (; i + 8 <= pairs; i += 8) {
+        PIXELS16_T b, o;
+        memcpy(&b, base + 2 * i, sizeof b);
+        memcpy(&o, overlay + 2 * i, sizeof o);
+        const PIXELS16_T take_base = reinterpret_cast<PIXELS16_T>(o == transparent);
+        const PIXELS16_T out = (o & ~take_base) | (b & take_base);
+        memcpy(dst + 2 * i, &out, sizeof out);
+    }
+    for (; i < pairs; ++i) {
         uint32_t b, o;
         memcpy(&b, base + 2 * i, sizeof b);
         memcpy(&o, overlay + 2 * i, sizeof o);
-        const uint32_t lo = ((o & 0x0000FFFFu) == 0x0000FFFFu) ? 0x0000FFFFu : 0u;
-        const uint32_t hi = ((o & 0xFFFF0000u) == 0xFFFF0000u) ? 0xFFFF0000u : 0u;
-        const uint32_t take_base = lo | hi;
-        const uint32_t out = (o & ~take_base) | (b & take_base);
+        const uint32_t out = compose_pair(b, o);
         memcpy(dst + 2 * i, &out, sizeof out);
     }
 }
