@@ -87,12 +87,15 @@ TEST(DisplayProcessTest, a_software_base_too_old_blinks_red_and_white_until_sigt
 
 TEST(DisplayProcessTest, a_watchdog_no_longer_fed_resets_the_board) {
     ScratchDir root;
-    write_file(root.file("dev/watchdog.conf"), "timeout_ms 1000\n");
     DisplayProcess display(root.path());
     ASSERT_TRUE(display.start());
     ASSERT_TRUE(display.wait_for_output(kBanner)) << display.err();
-    // Fed every frame, it outlives its timeout: 60 feeds are 1.5 s of frames.
-    ASSERT_TRUE(display.wait_until([&] { return feeds(root.path()) >= 60; })) << display.err();
+    // Shortened only once running, so a slow start-up (sanitizer builds) keeps
+    // the real 3 seconds. Fed every frame, the display outlives the shorter
+    // timeout: 60 feeds are 1.5 s of frames.
+    write_file(root.file("dev/watchdog.conf"), "timeout_ms 1000\n");
+    unsigned long fed = feeds(root.path());
+    ASSERT_TRUE(display.wait_until([&] { return feeds(root.path()) >= fed + 60; })) << display.err();
     ASSERT_TRUE(display.running());
     EXPECT_EQ(display.err().find("board reset"), std::string::npos) << display.err();
 
