@@ -244,14 +244,17 @@ struct _lv_obj_t {
     void *user_data;
     lv_area_t coords;
     lv_point_t scroll;    /* how far the content is scrolled */
-    lv_coord_t self_w;    /* size of the widget's own content (text, image) */
-    lv_coord_t self_h;
+    lv_coord_t layout_w; /* size and place computed by the last layout pass */
+    lv_coord_t layout_h;
+    lv_coord_t layout_x; /* set by a flex parent, relative to its content box */
+    lv_coord_t layout_y;
+    uint32_t layout_stamp; /* on screens: the layout generation they are up to date with */
     lv_obj_flag_t flags;
     lv_state_t state;
     uint8_t scrollbar_mode : 2;
     uint8_t scroll_dir : 4;
     uint8_t being_deleted : 1;
-    uint8_t self_size_valid : 1;
+    uint8_t flex_placed : 1;
 };
 
 extern const lv_obj_class_t lv_obj_class;
@@ -523,7 +526,7 @@ typedef struct _lv_disp_t {
     lv_obj_t *sys_layer;
     uint8_t del_prev : 1;
     uint8_t invalid : 1;     /* something changed since the last frame */
-    uint8_t layout_dirty : 1; /* coordinates must be recomputed */
+    uint32_t layout_gen; /* raised by every change that can move or resize */
     lv_color_t bg_color;
     lv_opa_t bg_opa;
     uint32_t last_activity_time;

@@ -240,7 +240,12 @@ typedef struct {
     lv_style_entry_t *entries;
     uint16_t count;
     uint16_t capacity;
+    uint64_t has[2]; /* one bit per property held, for a quick miss */
 } lv_style_t;
+
+static inline bool _lv_style_may_have(const lv_style_t *style, lv_style_prop_t prop) {
+    return (style->has[prop >> 6] >> (prop & 63)) & 1;
+}
 
 typedef struct {
     const lv_style_prop_t *props;

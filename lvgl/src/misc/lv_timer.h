@@ -26,6 +26,8 @@ typedef struct _lv_timer_t {
     int32_t repeat_count; /* -1: forever; 0: deleted after its last run */
     uint32_t paused : 1;
     struct _lv_timer_t *next;
+    uint32_t _born_pass; /* handler pass that created it */
+    uint32_t _ran_pass;  /* handler pass that last ran it */
 } lv_timer_t;
 
 /* Runs every timer that is due, in creation order. Returns the time in ms

@@ -31,6 +31,7 @@ typedef struct {
     lv_point_t offset;     /* scroll offset of the text */
     lv_point_t text_size;  /* size of the laid-out text at the last measure */
     lv_coord_t measured_w; /* width constraint the text was measured with */
+    const void *measured_font;
     uint32_t dot_end;
     lv_label_long_mode_t long_mode : 3;
     uint8_t static_txt : 1;

@@ -1,0 +1,279 @@
+/* Displays: registration, screens and layers, the refresh timer. */
+#include "lv_private.h"
+
+#include <stdlib.h>
+
+static lv_disp_t *disp_head;
+static lv_disp_t *disp_def;
+
+lv_disp_t *_lv_disp_list(void) { return disp_head; }
+
+void _lv_style_changed(void) {
+    for (lv_disp_t *d = disp_head; d; d = d->next) {
+        d->invalid = 1;
+        d->layout_gen++;
+    }
+}
+
+void _lv_obj_changed(const lv_obj_t *obj) {
+    (void)obj;
+    _lv_style_changed();
+}
+
+void lv_disp_draw_buf_init(lv_disp_draw_buf_t *draw_buf, void *buf1, void *buf2, uint32_t size_in_px_cnt) {
+    memset(draw_buf, 0, sizeof(*draw_buf));
+    draw_buf->buf1 = buf1;
+    draw_buf->buf2 = buf2;
+    draw_buf->buf_act = buf1;
+    draw_buf->size = size_in_px_cnt;
+}
+
+void lv_disp_drv_init(lv_disp_drv_t *driver) {
+    memset(driver, 0, sizeof(*driver));
+    driver->hor_res = 320;
+    driver->ver_res = 240;
+    driver->physical_hor_res = -1;
+    driver->physical_ver_res = -1;
+    driver->antialiasing = 1;
+    driver->dpi = LV_DPI_DEF;
+    driver->color_chroma_key = lv_color_make(0, 0xFF, 0);
+}
+
+static lv_obj_t *make_layer(lv_disp_t *disp) {
+    lv_obj_t *layer = lv_obj_create(NULL);
+    if (!layer)
+        return NULL;
+    /* Layers are not screens: take them out of the screen list. */
+    disp->screen_cnt--;
+    lv_obj_remove_style_all(layer);
+    lv_obj_clear_flag(layer, LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_SCROLLABLE);
+    return layer;
+}
+
+lv_disp_t *lv_disp_drv_register(lv_disp_drv_t *driver) {
+    /* Full refresh renders whole frames: the buffers must hold one. */
+    if (!driver || !driver->draw_buf || !driver->draw_buf->buf1 || !driver->flush_cb ||
+        driver->draw_buf->size < (uint32_t)driver->hor_res * (uint32_t)driver->ver_res)
+        return NULL;
+    lv_disp_t *disp = calloc(1, sizeof(*disp));
+    if (!disp)
+        return NULL;
+    disp->driver = driver;
+    disp->bg_color = lv_color_white();
+    disp->bg_opa = LV_OPA_COVER;
+    if (!_lv_render_init(disp)) {
+        free(disp);
+        return NULL;
+    }
+    disp->next = disp_head;
+    disp_head = disp;
+    lv_disp_t *prev_def = disp_def;
+    disp_def = disp;
+    disp->refr_timer = lv_timer_create(_lv_disp_refr_timer, LV_DISP_DEF_REFR_PERIOD, disp);
+    disp->theme = lv_theme_default_init(disp, lv_palette_main(LV_PALETTE_BLUE), lv_palette_main(LV_PALETTE_RED),
+                                        false, LV_FONT_DEFAULT);
+    disp->act_scr = lv_obj_create(NULL);
+    disp->top_layer = make_layer(disp);
+    disp->sys_layer = make_layer(disp);
+    disp->invalid = 1;
+    disp->layout_gen = 1;
+    disp->last_activity_time = lv_tick_get();
+    if (prev_def)
+        disp_def = prev_def;
+    return disp;
+}
+
+void lv_disp_drv_update(lv_disp_t *disp, lv_disp_drv_t *new_drv) {
+    disp->driver = new_drv;
+    _lv_style_changed();
+}
+
+void lv_disp_remove(lv_disp_t *disp) {
+    if (!disp)
+        return;
+    lv_disp_t *keep_def = disp_def;
+    disp_def = disp;
+    while (disp->screen_cnt)
+        lv_obj_del(disp->screens[disp->screen_cnt - 1]);
+    if (disp->top_layer)
+        lv_obj_del(disp->top_layer);
+    if (disp->sys_layer)
+        lv_obj_del(disp->sys_layer);
+    disp_def = keep_def == disp ? NULL : keep_def;
+    for (lv_disp_t **pp = &disp_head; *pp; pp = &(*pp)->next) {
+        if (*pp == disp) {
+            *pp = disp->next;
+            break;
+        }
+    }
+    if (!disp_def)
+        disp_def = disp_head;
+    lv_timer_del(disp->refr_timer);
+    _lv_render_deinit(disp);
+    free(disp->screens);
+    free(disp);
+}
+
+void _lv_disp_core_reset(void) {
+    while (disp_head)
+        lv_disp_remove(disp_head);
+    disp_def = NULL;
+}
+
+void lv_disp_set_default(lv_disp_t *disp) { disp_def = disp; }
+lv_disp_t *lv_disp_get_default(void) { return disp_def; }
+lv_disp_t *lv_disp_get_next(lv_disp_t *disp) { return disp ? disp->next : disp_head; }
+
+lv_coord_t lv_disp_get_hor_res(lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    return disp ? disp->driver->hor_res : 0;
+}
+
+lv_coord_t lv_disp_get_ver_res(lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    return disp ? disp->driver->ver_res : 0;
+}
+
+lv_coord_t lv_disp_get_dpi(const lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    return disp ? (lv_coord_t)disp->driver->dpi : LV_DPI_DEF;
+}
+
+lv_coord_t lv_disp_dpx(const lv_disp_t *disp, lv_coord_t n) {
+    return n == 0 ? 0 : (lv_coord_t)LV_MAX(1, (n * lv_disp_get_dpi(disp) + 80) / 160);
+}
+
+void lv_disp_flush_ready(lv_disp_drv_t *disp_drv) {
+    disp_drv->draw_buf->flushing = 0;
+    disp_drv->draw_buf->flushing_last = 0;
+}
+
+bool lv_disp_flush_is_last(lv_disp_drv_t *disp_drv) { return disp_drv->draw_buf->flushing_last; }
+lv_disp_draw_buf_t *lv_disp_get_draw_buf(lv_disp_t *disp) { return disp->driver->draw_buf; }
+
+lv_obj_t *lv_disp_get_scr_act(lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    return disp ? disp->act_scr : NULL;
+}
+
+lv_obj_t *lv_disp_get_scr_prev(lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    return disp ? disp->prev_scr : NULL;
+}
+
+lv_obj_t *lv_disp_get_layer_top(lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    return disp ? disp->top_layer : NULL;
+}
+
+lv_obj_t *lv_disp_get_layer_sys(lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    return disp ? disp->sys_layer : NULL;
+}
+
+void lv_disp_load_scr(lv_obj_t *scr) {
+    if (!scr || scr->parent)
+        return;
+    lv_disp_t *d = lv_obj_get_disp(scr);
+    if (!d || d->act_scr == scr)
+        return;
+    lv_obj_t *old = d->act_scr;
+    lv_event_send(scr, LV_EVENT_SCREEN_LOAD_START, NULL);
+    if (old)
+        lv_event_send(old, LV_EVENT_SCREEN_UNLOAD_START, NULL);
+    d->prev_scr = old;
+    d->act_scr = scr;
+    d->invalid = 1;
+    d->layout_gen++;
+    lv_event_send(scr, LV_EVENT_SCREEN_LOADED, NULL);
+    if (old && d->prev_scr == old)
+        lv_event_send(old, LV_EVENT_SCREEN_UNLOADED, NULL);
+}
+
+void lv_scr_load_anim(lv_obj_t *scr, lv_scr_load_anim_t anim_type, uint32_t time, uint32_t delay, bool auto_del) {
+    (void)anim_type, (void)time, (void)delay;
+    lv_disp_t *d = lv_obj_get_disp(scr);
+    lv_obj_t *old = d ? d->act_scr : NULL;
+    lv_disp_load_scr(scr);
+    if (auto_del && old && old != scr)
+        lv_obj_del(old);
+}
+
+void lv_disp_set_theme(lv_disp_t *disp, lv_theme_t *th) {
+    if (!disp)
+        disp = disp_def;
+    if (disp)
+        disp->theme = th;
+}
+
+lv_theme_t *lv_disp_get_theme(lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    return disp ? disp->theme : NULL;
+}
+
+void lv_disp_set_bg_color(lv_disp_t *disp, lv_color_t color) {
+    if (!disp)
+        disp = disp_def;
+    disp->bg_color = color;
+    disp->invalid = 1;
+}
+
+void lv_disp_set_bg_opa(lv_disp_t *disp, lv_opa_t opa) {
+    if (!disp)
+        disp = disp_def;
+    disp->bg_opa = opa;
+    disp->invalid = 1;
+}
+
+uint32_t lv_disp_get_inactive_time(const lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    return disp ? lv_tick_elaps(disp->last_activity_time) : 0;
+}
+
+void lv_disp_trig_activity(lv_disp_t *disp) {
+    if (!disp)
+        disp = disp_def;
+    if (disp)
+        disp->last_activity_time = lv_tick_get();
+}
+
+lv_timer_t *_lv_disp_get_refr_timer(lv_disp_t *disp) { return disp ? disp->refr_timer : NULL; }
+
+void _lv_disp_refr_timer(lv_timer_t *timer) {
+    lv_disp_t *disp = timer->user_data;
+    lv_disp_draw_buf_t *db = disp->driver->draw_buf;
+    _lv_disp_update_layout(disp);
+    if (!disp->invalid)
+        return;
+    /* With two buffers the next frame goes into the one not being sent; with
+     * one, a frame still in flight waits for the next period. */
+    if (db->flushing && !db->buf2)
+        return;
+    if (db->buf2 && db->flushing)
+        return;
+    lv_color_t *out = db->buf_act;
+    disp->invalid = 0;
+    _lv_render_frame(disp, out);
+    lv_area_t area = {0, 0, (lv_coord_t)(disp->driver->hor_res - 1), (lv_coord_t)(disp->driver->ver_res - 1)};
+    db->flushing = 1;
+    db->flushing_last = 1;
+    disp->driver->flush_cb(disp->driver, &area, out);
+    if (db->buf2)
+        db->buf_act = db->buf_act == db->buf1 ? db->buf2 : db->buf1;
+}
+
+void lv_refr_now(lv_disp_t *disp) {
+    for (lv_disp_t *d = disp ? disp : disp_head; d; d = disp ? NULL : d->next) {
+        d->invalid = 1;
+        _lv_disp_refr_timer(d->refr_timer);
+    }
+}

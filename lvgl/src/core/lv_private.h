@@ -1,0 +1,136 @@
+/* Internal interfaces between the library's modules. */
+#ifndef LV_PRIVATE_H
+#define LV_PRIVATE_H
+
+#include "lv_obj.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Any style, size, text or tree change: recompute layout and redraw. */
+void _lv_style_changed(void);
+void _lv_obj_changed(const lv_obj_t *obj);
+lv_disp_t *_lv_disp_list(void);
+void _lv_disp_core_reset(void);
+void _lv_timer_core_reset(void);
+void _lv_anim_core_init(void);
+void _lv_indev_core_reset(void);
+void _lv_indev_obj_deleted(lv_obj_t *obj);
+lv_indev_t *_lv_indev_act(void);
+void _lv_group_core_reset(void);
+
+/* Layout of one display's trees when anything changed. */
+void _lv_disp_update_layout(lv_disp_t *disp);
+void _lv_obj_layout_tree(lv_obj_t *obj);
+/* Width a widget may use for its own content while the layout measures it
+ * (LV_EVENT_GET_SELF_SIZE); LV_COORD_MAX when unbounded. */
+extern lv_coord_t _lv_self_size_avail_w;
+
+/* Scrollable extent of the children, relative to the content area. */
+void _lv_obj_get_children_extent(const lv_obj_t *obj, lv_area_t *ext);
+
+/* Renderer (lv_draw.c) */
+typedef struct _lv_draw_ctx_t lv_draw_ctx_t;
+bool _lv_render_init(lv_disp_t *disp);
+void _lv_render_deinit(lv_disp_t *disp);
+/* Draws the screen, the top and system layers into the working surface and
+ * converts it into the buffer. */
+void _lv_render_frame(lv_disp_t *disp, lv_color_t *out);
+void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj, lv_opa_t parent_opa);
+
+/* What a widget's draw callback gets in the DRAW_MAIN and DRAW_POST events. */
+struct _lv_draw_ctx_t {
+    void *cr;        /* cairo context over the working surface */
+    void *dst;       /* pixman image of the working surface */
+    lv_area_t clip;  /* current clip, absolute */
+    lv_opa_t opa;    /* opacity of the object, ancestors included */
+    uint32_t *pixels;
+    int stride;      /* in pixels */
+};
+
+typedef struct {
+    lv_coord_t radius;
+    lv_color_t bg_color;
+    lv_color_t bg_grad_color;
+    lv_opa_t bg_opa;
+    lv_grad_dir_t bg_grad_dir;
+    uint8_t bg_main_stop;
+    uint8_t bg_grad_stop;
+    lv_color_t border_color;
+    lv_coord_t border_width;
+    lv_opa_t border_opa;
+    lv_border_side_t border_side;
+    lv_color_t outline_color;
+    lv_coord_t outline_width;
+    lv_coord_t outline_pad;
+    lv_opa_t outline_opa;
+    lv_color_t shadow_color;
+    lv_coord_t shadow_width;
+    lv_coord_t shadow_ofs_x;
+    lv_coord_t shadow_ofs_y;
+    lv_coord_t shadow_spread;
+    lv_opa_t shadow_opa;
+    const void *bg_img_src;
+} lv_draw_rect_dsc_t;
+
+typedef struct {
+    const lv_font_t *font;
+    lv_color_t color;
+    lv_opa_t opa;
+    lv_coord_t letter_space;
+    lv_coord_t line_space;
+    lv_text_align_t align;
+    lv_text_decor_t decor;
+} lv_draw_label_dsc_t;
+
+typedef struct {
+    int16_t angle; /* 0.1 degree */
+    uint16_t zoom;
+    lv_point_t pivot;
+    lv_color_t recolor;
+    lv_opa_t recolor_opa;
+    lv_opa_t opa;
+    bool antialias;
+} lv_draw_img_dsc_t;
+
+typedef struct {
+    lv_color_t color;
+    lv_coord_t width;
+    lv_opa_t opa;
+    bool rounded;
+} lv_draw_arc_dsc_t;
+
+void lv_draw_rect_dsc_init(lv_draw_rect_dsc_t *dsc);
+void lv_draw_label_dsc_init(lv_draw_label_dsc_t *dsc);
+void lv_draw_img_dsc_init(lv_draw_img_dsc_t *dsc);
+void lv_draw_arc_dsc_init(lv_draw_arc_dsc_t *dsc);
+void lv_obj_init_draw_rect_dsc(lv_obj_t *obj, lv_part_t part, lv_draw_rect_dsc_t *dsc);
+void lv_obj_init_draw_label_dsc(lv_obj_t *obj, lv_part_t part, lv_draw_label_dsc_t *dsc);
+void lv_obj_init_draw_img_dsc(lv_obj_t *obj, lv_part_t part, lv_draw_img_dsc_t *dsc);
+void lv_obj_init_draw_arc_dsc(lv_obj_t *obj, lv_part_t part, lv_draw_arc_dsc_t *dsc);
+
+void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *dsc, const lv_area_t *coords);
+/* Text in coords, lines broken at max_w (LV_COORD_MAX: only at '\n');
+ * ofs shifts the text (scrolling labels). */
+void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *dsc, const lv_area_t *coords, const char *txt,
+                   lv_coord_t max_w, lv_point_t ofs);
+/* Image whose unzoomed, unrotated top-left corner is at coords.x1/y1. */
+void lv_draw_img(lv_draw_ctx_t *ctx, const lv_draw_img_dsc_t *dsc, const lv_area_t *coords, const lv_img_dsc_t *src);
+void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *dsc, const lv_point_t *center, uint16_t radius,
+                 uint16_t start_angle, uint16_t end_angle);
+
+/* Text layout (lv_txt.c) */
+uint32_t _lv_txt_utf8_next(const char *txt, uint32_t *i);
+uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space, lv_coord_t max_w);
+lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font, lv_coord_t letter_space);
+void lv_txt_get_size(lv_point_t *size_res, const char *text, const lv_font_t *font, lv_coord_t letter_space,
+                     lv_coord_t line_space, lv_coord_t max_width, uint32_t flag);
+
+/* Theme */
+void _lv_theme_default_apply(lv_theme_t *th, lv_obj_t *obj);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,674 @@
+/* The renderer: pixman and cairo over a 32-bit working surface, converted
+ * to RGB565 once per frame. Glyph masks, solid fills and images are
+ * composited with pixman through images made once, so a frame allocates
+ * nothing; transformed images and gradients are cached. */
+#include "../core/lv_private.h"
+#include "../widgets/lv_widgets.h"
+
+#include <cairo.h>
+#include <math.h>
+#include <pixman.h>
+#include <stdlib.h>
+
+#define GLYPH_MAX 256
+#define IMG_CACHE_SIZE 32
+#define GRAD_CACHE_SIZE 16
+
+typedef struct {
+    const lv_img_dsc_t *src;
+    uint16_t zoom;
+    int16_t angle;
+    lv_point_t pivot;
+    lv_color_t recolor;
+    lv_opa_t recolor_opa;
+    bool antialias;
+    pixman_image_t *img;
+    uint32_t *bits;
+    lv_coord_t ofs_x; /* drawn at the object's corner plus this */
+    lv_coord_t ofs_y;
+    uint32_t last_used;
+} img_entry_t;
+
+typedef struct {
+    lv_color_t c1, c2;
+    uint8_t dir, stop1, stop2;
+    lv_coord_t len;
+    cairo_pattern_t *pat;
+    uint32_t last_used;
+} grad_entry_t;
+
+typedef struct {
+    uint32_t *pixels;
+    int w, h;
+    pixman_image_t *dst;
+    cairo_surface_t *cs;
+    cairo_t *cr;
+    pixman_image_t *out1, *out2; /* the display's buffers as RGB565 images */
+    uint8_t *glyph_bits;
+    pixman_image_t *glyph_mask;
+    uint32_t solid_bits[1];
+    pixman_image_t *solid;
+    uint32_t opa_bits[1];
+    pixman_image_t *opa_mask;
+    img_entry_t imgs[IMG_CACHE_SIZE];
+    grad_entry_t grads[GRAD_CACHE_SIZE];
+    uint32_t frame;
+} render_t;
+
+static render_t *cur; /* renderer of the frame being drawn */
+
+static pixman_image_t *wrap565(void *buf, int w, int h) {
+    if (!buf)
+        return NULL;
+    return pixman_image_create_bits(PIXMAN_r5g6b5, w, h, buf, w * 2);
+}
+
+bool _lv_render_init(lv_disp_t *disp) {
+    render_t *r = calloc(1, sizeof(*r));
+    if (!r)
+        return false;
+    r->w = disp->driver->hor_res;
+    r->h = disp->driver->ver_res;
+    /* RGB565 rows must be whole 32-bit words for pixman. */
+    if ((r->w * 2) % 4 != 0) {
+        free(r);
+        return false;
+    }
+    r->pixels = calloc((size_t)r->w * (size_t)r->h, 4);
+    r->glyph_bits = calloc(GLYPH_MAX * GLYPH_MAX, 1);
+    if (!r->pixels || !r->glyph_bits)
+        goto fail;
+    r->dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, r->w, r->h, r->pixels, r->w * 4);
+    r->cs = cairo_image_surface_create_for_data((unsigned char *)r->pixels, CAIRO_FORMAT_ARGB32, r->w, r->h, r->w * 4);
+    r->cr = cairo_create(r->cs);
+    r->out1 = wrap565(disp->driver->draw_buf->buf1, r->w, r->h);
+    r->out2 = wrap565(disp->driver->draw_buf->buf2, r->w, r->h);
+    r->glyph_mask = pixman_image_create_bits(PIXMAN_a8, GLYPH_MAX, GLYPH_MAX, (uint32_t *)r->glyph_bits, GLYPH_MAX);
+    r->solid = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->solid_bits, 4);
+    r->opa_mask = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->opa_bits, 4);
+    if (!r->dst || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS || !r->out1 || !r->glyph_mask || !r->solid ||
+        !r->opa_mask)
+        goto fail;
+    pixman_image_set_repeat(r->solid, PIXMAN_REPEAT_NORMAL);
+    pixman_image_set_repeat(r->opa_mask, PIXMAN_REPEAT_NORMAL);
+    cairo_set_antialias(r->cr, CAIRO_ANTIALIAS_GOOD);
+    disp->render = r;
+    return true;
+fail:
+    disp->render = r;
+    _lv_render_deinit(disp);
+    return false;
+}
+
+void _lv_render_deinit(lv_disp_t *disp) {
+    render_t *r = disp->render;
+    if (!r)
+        return;
+    for (int i = 0; i < IMG_CACHE_SIZE; i++) {
+        if (r->imgs[i].img)
+            pixman_image_unref(r->imgs[i].img);
+        free(r->imgs[i].bits);
+    }
+    for (int i = 0; i < GRAD_CACHE_SIZE; i++)
+        if (r->grads[i].pat)
+            cairo_pattern_destroy(r->grads[i].pat);
+    if (r->cr)
+        cairo_destroy(r->cr);
+    if (r->cs)
+        cairo_surface_destroy(r->cs);
+    pixman_image_t *imgs[] = {r->dst, r->out1, r->out2, r->glyph_mask, r->solid, r->opa_mask};
+    for (size_t i = 0; i < sizeof(imgs) / sizeof(imgs[0]); i++)
+        if (imgs[i])
+            pixman_image_unref(imgs[i]);
+    free(r->pixels);
+    free(r->glyph_bits);
+    free(r);
+    disp->render = NULL;
+}
+
+static inline uint32_t argb_premul(lv_color_t c, lv_opa_t opa) {
+    uint32_t v = lv_color_to32(c);
+    uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+    r = (r * opa + 127) / 255;
+    g = (g * opa + 127) / 255;
+    b = (b * opa + 127) / 255;
+    return ((uint32_t)opa << 24) | (r << 16) | (g << 8) | b;
+}
+
+static void set_cairo_color(cairo_t *cr, lv_color_t c, lv_opa_t opa) {
+    uint32_t v = lv_color_to32(c);
+    cairo_set_source_rgba(cr, ((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0,
+                          opa / 255.0);
+}
+
+static void clip_cairo(cairo_t *cr, const lv_area_t *clip) {
+    cairo_save(cr);
+    cairo_rectangle(cr, clip->x1, clip->y1, clip->x2 - clip->x1 + 1, clip->y2 - clip->y1 + 1);
+    cairo_clip(cr);
+}
+
+/* Solid rectangle through pixman: a plain fill when opaque, otherwise the
+ * 1x1 source composited over. */
+static void fill_rect(lv_draw_ctx_t *ctx, const lv_area_t *a, lv_color_t c, lv_opa_t opa) {
+    lv_area_t r;
+    if (!_lv_area_intersect(&r, a, &ctx->clip) || opa <= LV_OPA_MIN)
+        return;
+    if (opa >= LV_OPA_MAX) {
+        uint32_t v = lv_color_to32(c);
+        pixman_color_t pc = {(uint16_t)(((v >> 16) & 0xFF) * 0x101), (uint16_t)(((v >> 8) & 0xFF) * 0x101),
+                             (uint16_t)((v & 0xFF) * 0x101), 0xFFFF};
+        pixman_box32_t box = {r.x1, r.y1, r.x2 + 1, r.y2 + 1};
+        pixman_image_fill_boxes(PIXMAN_OP_SRC, ctx->dst, &pc, 1, &box);
+        return;
+    }
+    cur->solid_bits[0] = argb_premul(c, opa);
+    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, NULL, ctx->dst, 0, 0, 0, 0, r.x1, r.y1,
+                             lv_area_get_width(&r), lv_area_get_height(&r));
+}
+
+static void rounded_path(cairo_t *cr, double x, double y, double w, double h, double r) {
+    if (r <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+static cairo_pattern_t *gradient(const lv_draw_rect_dsc_t *d, lv_coord_t len) {
+    grad_entry_t *hit = NULL, *lru = &cur->grads[0];
+    for (int i = 0; i < GRAD_CACHE_SIZE; i++) {
+        grad_entry_t *g = &cur->grads[i];
+        if (g->pat && g->c1.full == d->bg_color.full && g->c2.full == d->bg_grad_color.full &&
+            g->dir == d->bg_grad_dir && g->stop1 == d->bg_main_stop && g->stop2 == d->bg_grad_stop && g->len == len) {
+            hit = g;
+            break;
+        }
+        if (!g->pat || g->last_used < lru->last_used)
+            lru = g;
+    }
+    if (!hit) {
+        hit = lru;
+        if (hit->pat)
+            cairo_pattern_destroy(hit->pat);
+        hit->pat = cairo_pattern_create_linear(0, 0, len, 0);
+        uint32_t a = lv_color_to32(d->bg_color), b = lv_color_to32(d->bg_grad_color);
+        cairo_pattern_add_color_stop_rgb(hit->pat, d->bg_main_stop / 255.0, ((a >> 16) & 0xFF) / 255.0,
+                                         ((a >> 8) & 0xFF) / 255.0, (a & 0xFF) / 255.0);
+        cairo_pattern_add_color_stop_rgb(hit->pat, d->bg_grad_stop / 255.0, ((b >> 16) & 0xFF) / 255.0,
+                                         ((b >> 8) & 0xFF) / 255.0, (b & 0xFF) / 255.0);
+        hit->c1 = d->bg_color;
+        hit->c2 = d->bg_grad_color;
+        hit->dir = d->bg_grad_dir;
+        hit->stop1 = d->bg_main_stop;
+        hit->stop2 = d->bg_grad_stop;
+        hit->len = len;
+    }
+    hit->last_used = cur->frame;
+    return hit->pat;
+}
+
+void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area_t *coords) {
+    lv_coord_t w = lv_area_get_width(coords), h = lv_area_get_height(coords);
+    if (w <= 0 || h <= 0)
+        return;
+    lv_coord_t rad = LV_MIN(d->radius, LV_MIN(w, h) / 2);
+    cairo_t *cr = ctx->cr;
+    lv_area_t vis;
+    bool visible = _lv_area_intersect(&vis, coords, &ctx->clip);
+
+    if (visible && d->bg_opa > LV_OPA_MIN) {
+        bool grad = d->bg_grad_dir != LV_GRAD_DIR_NONE && d->bg_grad_color.full != d->bg_color.full;
+        if (rad == 0 && !grad) {
+            fill_rect(ctx, coords, d->bg_color, d->bg_opa);
+        } else {
+            clip_cairo(cr, &ctx->clip);
+            rounded_path(cr, coords->x1, coords->y1, w, h, rad);
+            if (grad) {
+                bool ver = d->bg_grad_dir == LV_GRAD_DIR_VER;
+                cairo_pattern_t *p = gradient(d, ver ? h : w);
+                cairo_matrix_t m;
+                /* The pattern runs along x from 0; map it onto this box. */
+                if (ver)
+                    cairo_matrix_init(&m, 0, 1, 1, 0, -coords->y1, -coords->x1);
+                else
+                    cairo_matrix_init_translate(&m, -coords->x1, -coords->y1);
+                cairo_pattern_set_matrix(p, &m);
+                cairo_set_source(cr, p);
+                if (d->bg_opa < LV_OPA_MAX) {
+                    cairo_clip(cr);
+                    cairo_paint_with_alpha(cr, d->bg_opa / 255.0);
+                } else {
+                    cairo_fill(cr);
+                }
+            } else {
+                set_cairo_color(cr, d->bg_color, d->bg_opa);
+                cairo_fill(cr);
+            }
+            cairo_restore(cr);
+        }
+    }
+
+    if (visible && d->border_width > 0 && d->border_opa > LV_OPA_MIN && d->border_side != LV_BORDER_SIDE_NONE) {
+        lv_coord_t bw = LV_MIN(d->border_width, LV_MIN(w, h) / 2);
+        if (bw < 1)
+            bw = 1;
+        if (rad == 0 || d->border_side != LV_BORDER_SIDE_FULL) {
+            lv_area_t a;
+            if (d->border_side & LV_BORDER_SIDE_TOP) {
+                lv_area_set(&a, coords->x1, coords->y1, coords->x2, (lv_coord_t)(coords->y1 + bw - 1));
+                fill_rect(ctx, &a, d->border_color, d->border_opa);
+            }
+            if (d->border_side & LV_BORDER_SIDE_BOTTOM) {
+                lv_area_set(&a, coords->x1, (lv_coord_t)(coords->y2 - bw + 1), coords->x2, coords->y2);
+                fill_rect(ctx, &a, d->border_color, d->border_opa);
+            }
+            lv_coord_t y1 = (d->border_side & LV_BORDER_SIDE_TOP) ? (lv_coord_t)(coords->y1 + bw) : coords->y1;
+            lv_coord_t y2 = (d->border_side & LV_BORDER_SIDE_BOTTOM) ? (lv_coord_t)(coords->y2 - bw) : coords->y2;
+            if (d->border_side & LV_BORDER_SIDE_LEFT) {
+                lv_area_set(&a, coords->x1, y1, (lv_coord_t)(coords->x1 + bw - 1), y2);
+                fill_rect(ctx, &a, d->border_color, d->border_opa);
+            }
+            if (d->border_side & LV_BORDER_SIDE_RIGHT) {
+                lv_area_set(&a, (lv_coord_t)(coords->x2 - bw + 1), y1, coords->x2, y2);
+                fill_rect(ctx, &a, d->border_color, d->border_opa);
+            }
+        } else {
+            clip_cairo(cr, &ctx->clip);
+            rounded_path(cr, coords->x1 + bw / 2.0, coords->y1 + bw / 2.0, w - bw, h - bw, LV_MAX(0, rad - bw / 2.0));
+            set_cairo_color(cr, d->border_color, d->border_opa);
+            cairo_set_line_width(cr, bw);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+        }
+    }
+
+    if (d->outline_width > 0 && d->outline_opa > LV_OPA_MIN) {
+        lv_coord_t ow = d->outline_width, op = d->outline_pad;
+        lv_area_t o = {(lv_coord_t)(coords->x1 - op - ow), (lv_coord_t)(coords->y1 - op - ow),
+                       (lv_coord_t)(coords->x2 + op + ow), (lv_coord_t)(coords->y2 + op + ow)};
+        lv_area_t tmp;
+        if (!_lv_area_intersect(&tmp, &o, &ctx->clip))
+            return;
+        lv_coord_t orad = rad ? (lv_coord_t)(rad + op + ow) : 0;
+        if (orad == 0) {
+            lv_area_t a;
+            lv_area_set(&a, o.x1, o.y1, o.x2, (lv_coord_t)(o.y1 + ow - 1));
+            fill_rect(ctx, &a, d->outline_color, d->outline_opa);
+            lv_area_set(&a, o.x1, (lv_coord_t)(o.y2 - ow + 1), o.x2, o.y2);
+            fill_rect(ctx, &a, d->outline_color, d->outline_opa);
+            lv_area_set(&a, o.x1, (lv_coord_t)(o.y1 + ow), (lv_coord_t)(o.x1 + ow - 1), (lv_coord_t)(o.y2 - ow));
+            fill_rect(ctx, &a, d->outline_color, d->outline_opa);
+            lv_area_set(&a, (lv_coord_t)(o.x2 - ow + 1), (lv_coord_t)(o.y1 + ow), o.x2, (lv_coord_t)(o.y2 - ow));
+            fill_rect(ctx, &a, d->outline_color, d->outline_opa);
+        } else {
+            clip_cairo(cr, &ctx->clip);
+            rounded_path(cr, o.x1 + ow / 2.0, o.y1 + ow / 2.0, lv_area_get_width(&o) - ow,
+                         lv_area_get_height(&o) - ow, orad - ow / 2.0);
+            set_cairo_color(cr, d->outline_color, d->outline_opa);
+            cairo_set_line_width(cr, ow);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+        }
+    }
+}
+
+/* Unpacks a glyph's bpp-bit pixels into the 8-bit mask image. */
+static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp) {
+    static const uint8_t scale4[16] = {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255};
+    uint8_t *dst = cur->glyph_bits;
+    uint32_t bit = 0;
+    for (uint32_t y = 0; y < h; y++) {
+        uint8_t *row = dst + y * GLYPH_MAX;
+        for (uint32_t x = 0; x < w; x++) {
+            uint8_t v;
+            switch (bpp) {
+            case 8: v = bm[bit >> 3]; break;
+            case 4: v = scale4[(bm[bit >> 3] >> (4 - (bit & 7))) & 0xF]; break;
+            case 2: v = (uint8_t)(((bm[bit >> 3] >> (6 - (bit & 7))) & 0x3) * 85); break;
+            default: v = (bm[bit >> 3] >> (7 - (bit & 7))) & 1 ? 255 : 0; break;
+            }
+            row[x] = v;
+            bit += bpp;
+        }
+    }
+}
+
+static void draw_glyph(lv_draw_ctx_t *ctx, const lv_font_t *font, uint32_t cp, uint32_t next, lv_coord_t x,
+                       lv_coord_t baseline, lv_coord_t *adv) {
+    lv_font_glyph_dsc_t g;
+    if (!lv_font_get_glyph_dsc(font, &g, cp, next)) {
+        *adv = 0;
+        return;
+    }
+    *adv = (lv_coord_t)g.adv_w;
+    if (g.box_w == 0 || g.box_h == 0 || g.box_w > GLYPH_MAX || g.box_h > GLYPH_MAX)
+        return;
+    lv_area_t box = {(lv_coord_t)(x + g.ofs_x), (lv_coord_t)(baseline - g.ofs_y - g.box_h), 0, 0};
+    box.x2 = (lv_coord_t)(box.x1 + g.box_w - 1);
+    box.y2 = (lv_coord_t)(box.y1 + g.box_h - 1);
+    lv_area_t r;
+    if (!_lv_area_intersect(&r, &box, &ctx->clip))
+        return;
+    const uint8_t *bm = lv_font_get_glyph_bitmap(g.resolved_font, cp);
+    if (!bm)
+        return;
+    unpack_glyph(bm, g.box_w, g.box_h, g.bpp);
+    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, cur->glyph_mask, ctx->dst, 0, 0, r.x1 - box.x1,
+                             r.y1 - box.y1, r.x1, r.y1, lv_area_get_width(&r), lv_area_get_height(&r));
+}
+
+void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_area_t *coords, const char *txt,
+                   lv_coord_t max_w, lv_point_t ofs) {
+    if (!txt || !d->font || d->opa <= LV_OPA_MIN)
+        return;
+    lv_area_t vis;
+    if (!_lv_area_intersect(&vis, coords, &ctx->clip))
+        return;
+    lv_draw_ctx_t sub = *ctx;
+    sub.clip = vis;
+    const lv_font_t *font = d->font;
+    lv_coord_t line_h = (lv_coord_t)(font->line_height + d->line_space);
+    lv_coord_t box_w = lv_area_get_width(coords);
+    cur->solid_bits[0] = argb_premul(d->color, d->opa);
+    lv_coord_t y = (lv_coord_t)(coords->y1 + ofs.y);
+    uint32_t pos = 0;
+    while (txt[pos]) {
+        uint32_t len = _lv_txt_get_line_end(&txt[pos], font, d->letter_space, max_w);
+        if (y > vis.y2)
+            break;
+        if (y + line_h >= vis.y1) {
+            lv_coord_t x = (lv_coord_t)(coords->x1 + ofs.x);
+            if (d->align == LV_TEXT_ALIGN_CENTER || d->align == LV_TEXT_ALIGN_RIGHT) {
+                lv_coord_t lw = _lv_txt_get_width(&txt[pos], len, font, d->letter_space);
+                x = (lv_coord_t)(x + (d->align == LV_TEXT_ALIGN_CENTER ? (box_w - lw) / 2 : box_w - lw));
+            }
+            lv_coord_t baseline = (lv_coord_t)(y + font->line_height - font->base_line);
+            uint32_t i = pos, end = pos + len;
+            while (i < end && txt[i]) {
+                uint32_t cp = _lv_txt_utf8_next(txt, &i);
+                if (cp == '\n' || cp == '\r')
+                    break;
+                uint32_t j = i;
+                uint32_t next = j < end && txt[j] ? _lv_txt_utf8_next(txt, &j) : 0;
+                lv_coord_t adv = 0;
+                if (x <= vis.x2)
+                    draw_glyph(&sub, font, cp, next, x, baseline, &adv);
+                else
+                    break;
+                x = (lv_coord_t)(x + adv + d->letter_space);
+            }
+        }
+        y = (lv_coord_t)(y + line_h);
+        pos += len;
+    }
+}
+
+/* Premultiplied 32-bit copy of an image descriptor, recoloured. */
+static bool convert_img(const lv_img_dsc_t *src, lv_color_t recolor, lv_opa_t recolor_opa, uint32_t *out) {
+    uint32_t w = src->header.w, h = src->header.h, n = w * h;
+    const uint8_t *p = src->data;
+    uint8_t cf = src->header.cf;
+    uint32_t need = cf == LV_IMG_CF_TRUE_COLOR_ALPHA ? n * 3 : cf == LV_IMG_CF_ALPHA_8BIT ? n : n * 2;
+    if (!p || src->data_size < need)
+        return false;
+    for (uint32_t i = 0; i < n; i++) {
+        lv_color_t c;
+        lv_opa_t a = LV_OPA_COVER;
+        switch (cf) {
+        case LV_IMG_CF_TRUE_COLOR_ALPHA:
+            c.full = (uint16_t)(p[i * 3] | (p[i * 3 + 1] << 8));
+            a = p[i * 3 + 2];
+            break;
+        case LV_IMG_CF_ALPHA_8BIT:
+            c = recolor;
+            a = p[i];
+            break;
+        case LV_IMG_CF_TRUE_COLOR_CHROMA_KEYED:
+            c.full = (uint16_t)(p[i * 2] | (p[i * 2 + 1] << 8));
+            if (c.full == 0x07E0)
+                a = 0;
+            break;
+        default:
+            c.full = (uint16_t)(p[i * 2] | (p[i * 2 + 1] << 8));
+            break;
+        }
+        if (recolor_opa > LV_OPA_MIN && cf != LV_IMG_CF_ALPHA_8BIT)
+            c = lv_color_mix(recolor, c, recolor_opa);
+        out[i] = argb_premul(c, a);
+    }
+    return true;
+}
+
+static img_entry_t *cache_slot(void) {
+    img_entry_t *lru = &cur->imgs[0];
+    for (int i = 0; i < IMG_CACHE_SIZE; i++) {
+        img_entry_t *e = &cur->imgs[i];
+        if (!e->img)
+            return e;
+        if (e->last_used < lru->last_used)
+            lru = e;
+    }
+    pixman_image_unref(lru->img);
+    free(lru->bits);
+    memset(lru, 0, sizeof(*lru));
+    return lru;
+}
+
+static img_entry_t *cache_find(const lv_img_dsc_t *src, const lv_draw_img_dsc_t *d, bool plain) {
+    for (int i = 0; i < IMG_CACHE_SIZE; i++) {
+        img_entry_t *e = &cur->imgs[i];
+        if (!e->img || e->src != src || e->recolor.full != d->recolor.full || e->recolor_opa != d->recolor_opa)
+            continue;
+        if (plain ? (e->zoom == LV_IMG_ZOOM_NONE && e->angle == 0)
+                  : (e->zoom == d->zoom && e->angle == d->angle && e->pivot.x == d->pivot.x &&
+                     e->pivot.y == d->pivot.y && e->antialias == d->antialias)) {
+            e->last_used = cur->frame;
+            return e;
+        }
+    }
+    return NULL;
+}
+
+static img_entry_t *plain_image(const lv_img_dsc_t *src, const lv_draw_img_dsc_t *d) {
+    img_entry_t *e = cache_find(src, d, true);
+    if (e)
+        return e;
+    uint32_t w = src->header.w, h = src->header.h;
+    uint32_t *bits = malloc((size_t)w * h * 4);
+    if (!bits || !convert_img(src, d->recolor, d->recolor_opa, bits)) {
+        free(bits);
+        return NULL;
+    }
+    e = cache_slot();
+    e->img = pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)w, (int)h, bits, (int)w * 4);
+    if (!e->img) {
+        free(bits);
+        return NULL;
+    }
+    e->bits = bits;
+    e->src = src;
+    e->zoom = LV_IMG_ZOOM_NONE;
+    e->angle = 0;
+    e->recolor = d->recolor;
+    e->recolor_opa = d->recolor_opa;
+    e->last_used = cur->frame;
+    return e;
+}
+
+static img_entry_t *transformed_image(const lv_img_dsc_t *src, const lv_draw_img_dsc_t *d) {
+    img_entry_t *e = cache_find(src, d, false);
+    if (e)
+        return e;
+    img_entry_t *base = plain_image(src, d);
+    if (!base)
+        return NULL;
+    pixman_image_ref(base->img); /* keep it while a slot is chosen */
+    double s = d->zoom / 256.0, a = d->angle * M_PI / 1800.0;
+    double c = cos(a) * s, sn = sin(a) * s;
+    double px = d->pivot.x, py = d->pivot.y;
+    /* Forward map about the pivot: p' = pivot + R*S*(p - pivot). */
+    double xs[4] = {0, src->header.w, 0, src->header.w}, ys[4] = {0, 0, src->header.h, src->header.h};
+    double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
+    for (int i = 0; i < 4; i++) {
+        double dx = xs[i] - px, dy = ys[i] - py;
+        double X = px + c * dx - sn * dy, Y = py + sn * dx + c * dy;
+        minx = fmin(minx, X), maxx = fmax(maxx, X), miny = fmin(miny, Y), maxy = fmax(maxy, Y);
+    }
+    int bx = (int)floor(minx), by = (int)floor(miny);
+    int bw = (int)ceil(maxx) - bx, bh = (int)ceil(maxy) - by;
+    if (bw <= 0 || bh <= 0 || bw > 4096 || bh > 4096) {
+        pixman_image_unref(base->img);
+        return NULL;
+    }
+    uint32_t *bits = calloc((size_t)bw * (size_t)bh, 4);
+    pixman_image_t *img = bits ? pixman_image_create_bits(PIXMAN_a8r8g8b8, bw, bh, bits, bw * 4) : NULL;
+    if (!img) {
+        free(bits);
+        pixman_image_unref(base->img);
+        return NULL;
+    }
+    /* Inverse map from the box's pixels to the source's. */
+    struct pixman_f_transform ft;
+    double det = c * c + sn * sn;
+    double ic = c / det, is = -sn / det;
+    ft.m[0][0] = ic, ft.m[0][1] = -is, ft.m[0][2] = px + ic * (bx - px) - is * (by - py);
+    ft.m[1][0] = is, ft.m[1][1] = ic, ft.m[1][2] = py + is * (bx - px) + ic * (by - py);
+    ft.m[2][0] = 0, ft.m[2][1] = 0, ft.m[2][2] = 1;
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &ft);
+    pixman_image_set_transform(base->img, &t);
+    pixman_image_set_filter(base->img, d->antialias ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, NULL, 0);
+    pixman_image_composite32(PIXMAN_OP_SRC, base->img, NULL, img, 0, 0, 0, 0, 0, 0, bw, bh);
+    pixman_image_set_transform(base->img, NULL);
+    pixman_image_set_filter(base->img, PIXMAN_FILTER_NEAREST, NULL, 0);
+    pixman_image_unref(base->img);
+
+    e = cache_slot();
+    e->img = img;
+    e->bits = bits;
+    e->src = src;
+    e->zoom = d->zoom;
+    e->angle = d->angle;
+    e->pivot = d->pivot;
+    e->antialias = d->antialias;
+    e->recolor = d->recolor;
+    e->recolor_opa = d->recolor_opa;
+    e->ofs_x = (lv_coord_t)bx;
+    e->ofs_y = (lv_coord_t)by;
+    e->last_used = cur->frame;
+    return e;
+}
+
+void lv_draw_img(lv_draw_ctx_t *ctx, const lv_draw_img_dsc_t *d, const lv_area_t *coords, const lv_img_dsc_t *src) {
+    if (!src || d->opa <= LV_OPA_MIN || src->header.w == 0 || src->header.h == 0)
+        return;
+    bool plain = d->zoom == LV_IMG_ZOOM_NONE && d->angle == 0;
+    img_entry_t *e = plain ? plain_image(src, d) : transformed_image(src, d);
+    if (!e)
+        return;
+    int w = pixman_image_get_width(e->img), h = pixman_image_get_height(e->img);
+    lv_area_t a = {(lv_coord_t)(coords->x1 + e->ofs_x), (lv_coord_t)(coords->y1 + e->ofs_y), 0, 0};
+    a.x2 = (lv_coord_t)(a.x1 + w - 1);
+    a.y2 = (lv_coord_t)(a.y1 + h - 1);
+    lv_area_t r;
+    if (!_lv_area_intersect(&r, &a, &ctx->clip))
+        return;
+    pixman_image_t *mask = NULL;
+    if (d->opa < LV_OPA_MAX) {
+        cur->opa_bits[0] = (uint32_t)d->opa << 24;
+        mask = cur->opa_mask;
+    }
+    pixman_image_composite32(PIXMAN_OP_OVER, e->img, mask, ctx->dst, r.x1 - a.x1, r.y1 - a.y1, 0, 0, r.x1, r.y1,
+                             lv_area_get_width(&r), lv_area_get_height(&r));
+}
+
+void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_t *center, uint16_t radius,
+                 uint16_t start_angle, uint16_t end_angle) {
+    if (d->opa <= LV_OPA_MIN || d->width <= 0 || radius == 0 || start_angle == end_angle)
+        return;
+    lv_coord_t w = LV_MIN(d->width, (lv_coord_t)radius);
+    double a1 = start_angle % 360, a2 = end_angle % 360;
+    if (a2 <= a1)
+        a2 += 360;
+    if (end_angle - start_angle >= 360)
+        a1 = 0, a2 = 360;
+    cairo_t *cr = ctx->cr;
+    clip_cairo(cr, &ctx->clip);
+    cairo_new_path(cr);
+    cairo_arc(cr, center->x + 0.5, center->y + 0.5, radius - w / 2.0, a1 * M_PI / 180.0, a2 * M_PI / 180.0);
+    set_cairo_color(cr, d->color, d->opa);
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, d->rounded ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_restore(cr);
+}
+
+/* Objects that draw outside their box (transformed images, outlines). */
+static lv_coord_t ext_draw(lv_obj_t *obj) {
+    lv_coord_t ext = (lv_coord_t)(lv_obj_get_style_outline_width(obj, 0) + lv_obj_get_style_outline_pad(obj, 0));
+    if (lv_obj_has_class(obj, &lv_img_class)) {
+        lv_img_t *img = (lv_img_t *)obj;
+        if (img->zoom != LV_IMG_ZOOM_NONE || img->angle != 0)
+            ext = (lv_coord_t)LV_MAX(ext, LV_MAX(img->w, img->h) * LV_MAX(img->zoom, 256) / 256 + 2);
+    }
+    return ext;
+}
+
+void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj, lv_opa_t parent_opa) {
+    (void)parent_opa;
+    if (obj->flags & LV_OBJ_FLAG_HIDDEN)
+        return;
+    lv_coord_t ext = ext_draw(obj);
+    lv_area_t area = {(lv_coord_t)(obj->coords.x1 - ext), (lv_coord_t)(obj->coords.y1 - ext),
+                      (lv_coord_t)(obj->coords.x2 + ext), (lv_coord_t)(obj->coords.y2 + ext)};
+    lv_area_t vis;
+    bool overflow = obj->flags & LV_OBJ_FLAG_OVERFLOW_VISIBLE;
+    if (!_lv_area_intersect(&vis, &area, &ctx->clip) && !overflow)
+        return;
+    if (lv_obj_get_style_opa(obj, 0) <= LV_OPA_MIN)
+        return;
+    lv_event_send(obj, LV_EVENT_DRAW_MAIN, ctx);
+    if (obj->child_cnt) {
+        lv_area_t saved = ctx->clip;
+        if (overflow || _lv_area_intersect(&ctx->clip, &saved, &obj->coords)) {
+            for (uint32_t i = 0; i < obj->child_cnt; i++)
+                _lv_obj_draw_tree(ctx, obj->children[i], 0);
+        }
+        ctx->clip = saved;
+    }
+    lv_event_send(obj, LV_EVENT_DRAW_POST, ctx);
+}
+
+void _lv_render_frame(lv_disp_t *disp, lv_color_t *out) {
+    render_t *r = disp->render;
+    cur = r;
+    r->frame++;
+    lv_draw_ctx_t ctx;
+    ctx.cr = r->cr;
+    ctx.dst = r->dst;
+    ctx.pixels = r->pixels;
+    ctx.stride = r->w;
+    ctx.opa = LV_OPA_COVER;
+    lv_area_set(&ctx.clip, 0, 0, (lv_coord_t)(r->w - 1), (lv_coord_t)(r->h - 1));
+    lv_draw_rect_dsc_t bg;
+    lv_draw_rect_dsc_init(&bg);
+    bg.bg_color = disp->bg_color;
+    fill_rect(&ctx, &ctx.clip, disp->bg_color, LV_OPA_COVER);
+    if (disp->act_scr)
+        _lv_obj_draw_tree(&ctx, disp->act_scr, LV_OPA_COVER);
+    if (disp->top_layer)
+        _lv_obj_draw_tree(&ctx, disp->top_layer, LV_OPA_COVER);
+    if (disp->sys_layer)
+        _lv_obj_draw_tree(&ctx, disp->sys_layer, LV_OPA_COVER);
+    cairo_surface_flush(r->cs);
+    pixman_image_t *o = (void *)out == disp->driver->draw_buf->buf2 && r->out2 ? r->out2 : r->out1;
+    pixman_image_composite32(PIXMAN_OP_SRC, r->dst, NULL, o, 0, 0, 0, 0, 0, 0, r->w, r->h);
+    cairo_surface_mark_dirty(r->cs);
+    cur = NULL;
+}

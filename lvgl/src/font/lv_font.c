@@ -1,0 +1,159 @@
+/* Glyph look-up in lv_font_conv descriptors, with kerning and fallbacks. */
+#include "lv_font.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+static uint32_t glyph_id_of(const lv_font_fmt_txt_dsc_t *fdsc, uint32_t letter);
+static int8_t kern_value(const lv_font_fmt_txt_dsc_t *fdsc, uint32_t gid_left, uint32_t gid_right);
+
+bool lv_font_get_glyph_dsc(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out, uint32_t letter,
+                           uint32_t letter_next) {
+    for (const lv_font_t *f = font; f; f = f->fallback) {
+        if (f->get_glyph_dsc && f->get_glyph_dsc(f, dsc_out, letter, letter_next)) {
+            dsc_out->resolved_font = f;
+            return true;
+        }
+    }
+    memset(dsc_out, 0, sizeof(*dsc_out));
+    dsc_out->resolved_font = NULL;
+    return false;
+}
+
+const uint8_t *lv_font_get_glyph_bitmap(const lv_font_t *font, uint32_t letter) {
+    return font && font->get_glyph_bitmap ? font->get_glyph_bitmap(font, letter) : NULL;
+}
+
+uint16_t lv_font_get_glyph_width(const lv_font_t *font, uint32_t letter, uint32_t letter_next) {
+    lv_font_glyph_dsc_t g;
+    return lv_font_get_glyph_dsc(font, &g, letter, letter_next) ? g.adv_w : 0;
+}
+
+bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out, uint32_t unicode_letter,
+                                   uint32_t unicode_letter_next) {
+    const lv_font_fmt_txt_dsc_t *fdsc = font->dsc;
+    /* A non-breaking space is drawn as a space. */
+    if (unicode_letter == 0x00A0)
+        unicode_letter = ' ';
+    uint32_t gid = glyph_id_of(fdsc, unicode_letter);
+    if (!gid)
+        return false;
+    int32_t kv = 0;
+    if (fdsc->kern_dsc && unicode_letter_next) {
+        uint32_t gid_next = glyph_id_of(fdsc, unicode_letter_next);
+        if (gid_next)
+            kv = ((int32_t)kern_value(fdsc, gid, gid_next) * fdsc->kern_scale) >> 4;
+    }
+    const lv_font_fmt_txt_glyph_dsc_t *g = &fdsc->glyph_dsc[gid];
+    int32_t adv = (int32_t)g->adv_w + kv;
+    adv = (adv + 8) >> 4;
+    dsc_out->adv_w = (uint16_t)(adv < 0 ? 0 : adv);
+    dsc_out->box_w = g->box_w;
+    dsc_out->box_h = g->box_h;
+    dsc_out->ofs_x = g->ofs_x;
+    dsc_out->ofs_y = g->ofs_y;
+    dsc_out->bpp = (uint8_t)fdsc->bpp;
+    dsc_out->is_placeholder = 0;
+    dsc_out->resolved_font = font;
+    return true;
+}
+
+const uint8_t *lv_font_get_bitmap_fmt_txt(const lv_font_t *font, uint32_t letter) {
+    const lv_font_fmt_txt_dsc_t *fdsc = font->dsc;
+    if (letter == '\t' || letter == 0x00A0)
+        letter = ' ';
+    uint32_t gid = glyph_id_of(fdsc, letter);
+    if (!gid)
+        return NULL;
+    if (fdsc->bitmap_format != LV_FONT_FMT_TXT_PLAIN) {
+        static bool told;
+        if (!told) {
+            fprintf(stderr, "lvgl: compressed font bitmaps are not supported; convert with --no-compress\n");
+            told = true;
+        }
+        return NULL;
+    }
+    return &fdsc->glyph_bitmap[fdsc->glyph_dsc[gid].bitmap_index];
+}
+
+static int cmp_u16(const void *key, const void *elem) {
+    return (int)*(const uint16_t *)key - (int)*(const uint16_t *)elem;
+}
+
+static uint32_t glyph_id_of(const lv_font_fmt_txt_dsc_t *fdsc, uint32_t letter) {
+    if (letter == 0)
+        return 0;
+    if (fdsc->cache && fdsc->cache->last_letter == letter && fdsc->cache->last_glyph_id)
+        return fdsc->cache->last_glyph_id;
+    uint32_t gid = 0;
+    for (uint16_t i = 0; i < fdsc->cmap_num && !gid; i++) {
+        const lv_font_fmt_txt_cmap_t *c = &fdsc->cmaps[i];
+        if (letter < c->range_start)
+            continue;
+        uint32_t rcp = letter - c->range_start;
+        if (rcp >= c->range_length)
+            continue;
+        switch (c->type) {
+        case LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY:
+            gid = c->glyph_id_start + rcp;
+            break;
+        case LV_FONT_FMT_TXT_CMAP_FORMAT0_FULL: {
+            const uint8_t *ofs = c->glyph_id_ofs_list;
+            gid = c->glyph_id_start + ofs[rcp];
+            break;
+        }
+        case LV_FONT_FMT_TXT_CMAP_SPARSE_TINY:
+        case LV_FONT_FMT_TXT_CMAP_SPARSE_FULL: {
+            uint16_t key = (uint16_t)rcp;
+            const uint16_t *p = bsearch(&key, c->unicode_list, c->list_length, sizeof(uint16_t), cmp_u16);
+            if (p) {
+                size_t idx = (size_t)(p - c->unicode_list);
+                if (c->type == LV_FONT_FMT_TXT_CMAP_SPARSE_TINY)
+                    gid = c->glyph_id_start + idx;
+                else
+                    gid = c->glyph_id_start + ((const uint16_t *)c->glyph_id_ofs_list)[idx];
+            }
+            break;
+        }
+        }
+    }
+    if (fdsc->cache) {
+        fdsc->cache->last_letter = letter;
+        fdsc->cache->last_glyph_id = gid;
+    }
+    return gid;
+}
+
+static int cmp_pair8(const void *key, const void *elem) {
+    const uint8_t *k = key, *e = elem;
+    return k[0] != e[0] ? (int)k[0] - (int)e[0] : (int)k[1] - (int)e[1];
+}
+
+static int cmp_pair16(const void *key, const void *elem) {
+    const uint16_t *k = key, *e = elem;
+    return k[0] != e[0] ? (int)k[0] - (int)e[0] : (int)k[1] - (int)e[1];
+}
+
+static int8_t kern_value(const lv_font_fmt_txt_dsc_t *fdsc, uint32_t gid_left, uint32_t gid_right) {
+    if (fdsc->kern_classes == 0) {
+        const lv_font_fmt_txt_kern_pair_t *kp = fdsc->kern_dsc;
+        if (kp->glyph_ids_size == 0) {
+            if (gid_left > 0xFF || gid_right > 0xFF)
+                return 0;
+            uint8_t key[2] = {(uint8_t)gid_left, (uint8_t)gid_right};
+            const uint8_t *ids = kp->glyph_ids;
+            const uint8_t *p = bsearch(key, ids, kp->pair_cnt, 2, cmp_pair8);
+            return p ? kp->values[(p - ids) / 2] : 0;
+        }
+        uint16_t key[2] = {(uint16_t)gid_left, (uint16_t)gid_right};
+        const uint16_t *ids = kp->glyph_ids;
+        const uint16_t *p = bsearch(key, ids, kp->pair_cnt, 4, cmp_pair16);
+        return p ? kp->values[(p - ids) / 2] : 0;
+    }
+    const lv_font_fmt_txt_kern_classes_t *kc = fdsc->kern_dsc;
+    uint8_t lc = kc->left_class_mapping[gid_left];
+    uint8_t rc = kc->right_class_mapping[gid_right];
+    if (lc == 0 || rc == 0)
+        return 0;
+    return kc->class_pair_values[(lc - 1) * kc->right_class_cnt + (rc - 1)];
+}

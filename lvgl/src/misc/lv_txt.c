@@ -1,0 +1,106 @@
+/* UTF-8 text: decoding, line breaking and measuring. */
+#include "../core/lv_private.h"
+
+uint32_t _lv_txt_utf8_next(const char *txt, uint32_t *i) {
+    const uint8_t *s = (const uint8_t *)txt;
+    uint32_t c = s[*i];
+    if (c < 0x80) {
+        (*i)++;
+        return c;
+    }
+    /* Malformed bytes are taken one at a time so the text always advances. */
+    int n = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+    if (n == 0) {
+        (*i)++;
+        return 0xFFFD;
+    }
+    uint32_t cp = c & (0x3F >> n);
+    for (int k = 1; k <= n; k++) {
+        uint8_t b = s[*i + k];
+        if ((b & 0xC0) != 0x80) {
+            (*i)++;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    *i += (uint32_t)n + 1;
+    return cp;
+}
+
+static lv_coord_t letter_w(const lv_font_t *font, uint32_t cp, uint32_t next) {
+    return (lv_coord_t)lv_font_get_glyph_width(font, cp, next);
+}
+
+uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space, lv_coord_t max_w) {
+    uint32_t i = 0, last_break = 0;
+    int32_t w = 0;
+    while (txt[i]) {
+        uint32_t start = i;
+        uint32_t cp = _lv_txt_utf8_next(txt, &i);
+        if (cp == '\n' || cp == '\r') {
+            if (cp == '\r' && txt[i] == '\n')
+                i++;
+            return i;
+        }
+        uint32_t j = i;
+        uint32_t next = txt[j] ? _lv_txt_utf8_next(txt, &j) : 0;
+        int32_t lw = letter_w(font, cp, next);
+        if (max_w < LV_COORD_MAX && w + lw > max_w && start > 0) {
+            /* Break after the last space or dash; a word wider than the line
+             * is cut where it overflows. */
+            if (last_break)
+                return last_break;
+            return start;
+        }
+        w += lw + letter_space;
+        if (cp == ' ' || cp == '-' || cp == '\t')
+            last_break = i;
+    }
+    return i;
+}
+
+lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font, lv_coord_t letter_space) {
+    uint32_t i = 0;
+    int32_t w = 0;
+    bool any = false;
+    while (i < length && txt[i]) {
+        uint32_t cp = _lv_txt_utf8_next(txt, &i);
+        if (cp == '\n' || cp == '\r')
+            break;
+        uint32_t j = i;
+        uint32_t next = (j < length && txt[j]) ? _lv_txt_utf8_next(txt, &j) : 0;
+        w += letter_w(font, cp, next) + letter_space;
+        any = true;
+    }
+    if (any)
+        w -= letter_space;
+    return (lv_coord_t)LV_MIN(w, LV_COORD_MAX);
+}
+
+void lv_txt_get_size(lv_point_t *size_res, const char *text, const lv_font_t *font, lv_coord_t letter_space,
+                     lv_coord_t line_space, lv_coord_t max_width, uint32_t flag) {
+    (void)flag;
+    size_res->x = 0;
+    size_res->y = 0;
+    if (!text || !font)
+        return;
+    lv_coord_t line_h = font->line_height;
+    if (text[0] == '\0') {
+        size_res->y = line_h;
+        return;
+    }
+    uint32_t pos = 0;
+    int32_t h = 0, w = 0;
+    while (text[pos]) {
+        uint32_t len = _lv_txt_get_line_end(&text[pos], font, letter_space, max_width);
+        lv_coord_t lw = _lv_txt_get_width(&text[pos], len, font, letter_space);
+        w = LV_MAX(w, lw);
+        h += line_h + line_space;
+        pos += len;
+        /* A text ending in a line break has an empty last line. */
+        if (text[pos] == '\0' && pos > 0 && text[pos - 1] == '\n')
+            h += line_h + line_space;
+    }
+    size_res->x = (lv_coord_t)w;
+    size_res->y = (lv_coord_t)(h - line_space);
+}

@@ -1,0 +1,261 @@
+/* Label: a text with wrapping, clipping and scrolling modes. */
+#include "../core/lv_private.h"
+#include "lv_widgets.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#define MY_CLASS &lv_label_class
+#define SCROLL_SPEED (LV_DPI_DEF / 3) /* pixels per second */
+
+static void lv_label_constructor(const lv_obj_class_t *class_p, lv_obj_t *obj);
+static void lv_label_destructor(const lv_obj_class_t *class_p, lv_obj_t *obj);
+static void lv_label_event(const lv_obj_class_t *class_p, lv_event_t *e);
+
+const lv_obj_class_t lv_label_class = {
+    .base_class = &lv_obj_class,
+    .constructor_cb = lv_label_constructor,
+    .destructor_cb = lv_label_destructor,
+    .event_cb = lv_label_event,
+    .width_def = LV_SIZE_CONTENT,
+    .height_def = LV_SIZE_CONTENT,
+    .instance_size = sizeof(lv_label_t),
+};
+
+lv_obj_t *lv_label_create(lv_obj_t *parent) {
+    lv_obj_t *obj = lv_obj_class_create_obj(MY_CLASS, parent);
+    if (obj)
+        lv_obj_class_init_obj(obj);
+    return obj;
+}
+
+static void lv_label_constructor(const lv_obj_class_t *class_p, lv_obj_t *obj) {
+    (void)class_p;
+    lv_label_t *l = (lv_label_t *)obj;
+    l->long_mode = LV_LABEL_LONG_WRAP;
+    lv_obj_clear_flag(obj, LV_OBJ_FLAG_CLICKABLE | LV_OBJ_FLAG_SCROLLABLE);
+    lv_label_set_text(obj, "Text");
+}
+
+static void lv_label_destructor(const lv_obj_class_t *class_p, lv_obj_t *obj) {
+    (void)class_p;
+    lv_label_t *l = (lv_label_t *)obj;
+    if (!l->static_txt)
+        free(l->text);
+    l->text = NULL;
+}
+
+static void text_changed(lv_obj_t *obj) {
+    lv_label_t *l = (lv_label_t *)obj;
+    l->text_measured = 0;
+    _lv_obj_changed(obj);
+}
+
+void lv_label_set_text(lv_obj_t *obj, const char *text) {
+    if (!obj)
+        return;
+    lv_label_t *l = (lv_label_t *)obj;
+    if (text == NULL) {
+        text_changed(obj);
+        return;
+    }
+    if (l->text && !l->static_txt && strcmp(l->text, text) == 0)
+        return;
+    /* The new text may be the old one's memory: copy before freeing. */
+    char *copy = strdup(text);
+    if (!copy)
+        return;
+    if (!l->static_txt)
+        free(l->text);
+    l->text = copy;
+    l->static_txt = 0;
+    text_changed(obj);
+}
+
+void lv_label_set_text_fmt(lv_obj_t *obj, const char *fmt, ...) {
+    va_list ap, ap2;
+    va_start(ap, fmt);
+    va_copy(ap2, ap);
+    int n = vsnprintf(NULL, 0, fmt, ap);
+    va_end(ap);
+    char *s = n >= 0 ? malloc((size_t)n + 1) : NULL;
+    if (s) {
+        vsnprintf(s, (size_t)n + 1, fmt, ap2);
+        lv_label_set_text(obj, s);
+        free(s);
+    }
+    va_end(ap2);
+}
+
+void lv_label_set_text_static(lv_obj_t *obj, const char *text) {
+    lv_label_t *l = (lv_label_t *)obj;
+    if (!l->static_txt)
+        free(l->text);
+    l->text = (char *)(text ? text : "");
+    l->static_txt = 1;
+    text_changed(obj);
+}
+
+void lv_label_set_long_mode(lv_obj_t *obj, lv_label_long_mode_t long_mode) {
+    lv_label_t *l = (lv_label_t *)obj;
+    if (l->long_mode == long_mode)
+        return;
+    lv_anim_del(obj, NULL);
+    l->offset.x = l->offset.y = 0;
+    l->long_mode = long_mode;
+    /* Scrolling and clipping keep lines whole; wrapping modes break them. */
+    l->expand = long_mode == LV_LABEL_LONG_SCROLL || long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR ||
+                long_mode == LV_LABEL_LONG_CLIP;
+    text_changed(obj);
+}
+
+void lv_label_set_recolor(lv_obj_t *obj, bool en) { ((lv_label_t *)obj)->recolor = en; }
+char *lv_label_get_text(const lv_obj_t *obj) { return ((const lv_label_t *)obj)->text; }
+lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t *obj) { return ((const lv_label_t *)obj)->long_mode; }
+bool lv_label_get_recolor(const lv_obj_t *obj) { return ((const lv_label_t *)obj)->recolor; }
+
+void lv_label_ins_text(lv_obj_t *obj, uint32_t pos, const char *txt) {
+    lv_label_t *l = (lv_label_t *)obj;
+    size_t old = strlen(l->text), add = strlen(txt);
+    if (pos == LV_LABEL_POS_LAST || pos > old)
+        pos = (uint32_t)old;
+    char *s = malloc(old + add + 1);
+    if (!s)
+        return;
+    memcpy(s, l->text, pos);
+    memcpy(s + pos, txt, add);
+    memcpy(s + pos + add, l->text + pos, old - pos + 1);
+    lv_label_set_text(obj, s);
+    free(s);
+}
+
+void lv_label_cut_text(lv_obj_t *obj, uint32_t pos, uint32_t cnt) {
+    lv_label_t *l = (lv_label_t *)obj;
+    size_t old = strlen(l->text);
+    if (pos >= old)
+        return;
+    if (cnt > old - pos)
+        cnt = (uint32_t)(old - pos);
+    char *s = strdup(l->text);
+    if (!s)
+        return;
+    memmove(s + pos, s + pos + cnt, old - pos - cnt + 1);
+    lv_label_set_text(obj, s);
+    free(s);
+}
+
+static void measure(lv_obj_t *obj, lv_coord_t max_w, lv_point_t *size) {
+    lv_label_t *l = (lv_label_t *)obj;
+    const lv_font_t *font = lv_obj_get_style_text_font(obj, 0);
+    if (l->expand)
+        max_w = LV_COORD_MAX;
+    if (l->text_measured && l->measured_w == max_w && l->measured_font == font) {
+        *size = l->text_size;
+        return;
+    }
+    lv_txt_get_size(size, l->text, font, lv_obj_get_style_text_letter_space(obj, 0),
+                    lv_obj_get_style_text_line_space(obj, 0), max_w, 0);
+    l->text_size = *size;
+    l->measured_w = max_w;
+    l->measured_font = font;
+    l->text_measured = 1;
+}
+
+static void anim_x(void *var, int32_t v) {
+    lv_label_t *l = var;
+    l->offset.x = (lv_coord_t)v;
+    lv_obj_invalidate(var);
+}
+
+/* Starts or stops the scrolling of a text wider than the label. */
+static void refresh_scroll(lv_obj_t *obj, lv_coord_t cw, lv_coord_t text_w) {
+    lv_label_t *l = (lv_label_t *)obj;
+    bool scroll = l->long_mode == LV_LABEL_LONG_SCROLL || l->long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR;
+    lv_anim_t *running = lv_anim_get(obj, anim_x);
+    if (!scroll || text_w <= cw) {
+        if (running) {
+            lv_anim_del(obj, anim_x);
+            l->offset.x = 0;
+        }
+        return;
+    }
+    const lv_font_t *font = lv_obj_get_style_text_font(obj, 0);
+    int32_t end;
+    if (l->long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR)
+        end = -(text_w + lv_font_get_glyph_width(font, ' ', ' ') * LV_LABEL_WAIT_CHAR_COUNT);
+    else
+        end = cw - text_w;
+    if (running && running->end_value == end)
+        return;
+    uint32_t speed = lv_obj_get_style_anim_speed(obj, 0);
+    lv_anim_t a;
+    lv_anim_init(&a);
+    lv_anim_set_var(&a, obj);
+    lv_anim_set_exec_cb(&a, anim_x);
+    lv_anim_set_values(&a, 0, end);
+    lv_anim_set_time(&a, lv_anim_speed_to_time(speed ? speed : SCROLL_SPEED, 0, end));
+    lv_anim_set_repeat_count(&a, LV_ANIM_REPEAT_INFINITE);
+    if (l->long_mode == LV_LABEL_LONG_SCROLL) {
+        lv_anim_set_playback_time(&a, (uint32_t)a.time);
+        lv_anim_set_playback_delay(&a, 1000);
+        lv_anim_set_repeat_delay(&a, 1000);
+        lv_anim_set_delay(&a, 1000);
+    }
+    lv_anim_start(&a);
+}
+
+static void lv_label_event(const lv_obj_class_t *class_p, lv_event_t *e) {
+    if (lv_obj_event_base(MY_CLASS, e) != LV_RES_OK)
+        return;
+    (void)class_p;
+    lv_obj_t *obj = lv_event_get_current_target(e);
+    lv_label_t *l = (lv_label_t *)obj;
+    switch (lv_event_get_code(e)) {
+    case LV_EVENT_GET_SELF_SIZE: {
+        lv_point_t *p = lv_event_get_param(e);
+        lv_point_t size;
+        measure(obj, _lv_self_size_avail_w, &size);
+        p->x = LV_MAX(p->x, size.x);
+        p->y = LV_MAX(p->y, size.y);
+        break;
+    }
+    case LV_EVENT_STYLE_CHANGED:
+        l->text_measured = 0;
+        break;
+    case LV_EVENT_DRAW_MAIN: {
+        lv_draw_ctx_t *ctx = lv_event_get_param(e);
+        lv_area_t txt;
+        lv_obj_get_content_coords(obj, &txt);
+        lv_coord_t cw = lv_area_get_width(&txt);
+        lv_point_t size;
+        measure(obj, cw, &size);
+        refresh_scroll(obj, cw, size.x);
+        lv_draw_label_dsc_t d;
+        lv_obj_init_draw_label_dsc(obj, 0, &d);
+        lv_draw_ctx_t sub = *ctx;
+        lv_area_t clip;
+        if (!_lv_area_intersect(&clip, &txt, &ctx->clip))
+            break;
+        sub.clip = clip;
+        lv_coord_t max_w = l->expand ? LV_COORD_MAX : cw;
+        bool scrolling = lv_anim_get(obj, anim_x) != NULL;
+        if (scrolling)
+            d.align = LV_TEXT_ALIGN_LEFT;
+        lv_area_t area = txt;
+        if (l->expand && size.x > cw && !scrolling)
+            d.align = d.align == LV_TEXT_ALIGN_CENTER ? LV_TEXT_ALIGN_LEFT : d.align;
+        lv_draw_label(&sub, &d, &area, l->text, max_w, l->offset);
+        if (scrolling && l->long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR) {
+            /* The second copy follows the first after the gap. */
+            const lv_font_t *font = d.font;
+            lv_point_t ofs2 = l->offset;
+            ofs2.x = (lv_coord_t)(ofs2.x + size.x + lv_font_get_glyph_width(font, ' ', ' ') * LV_LABEL_WAIT_CHAR_COUNT);
+            lv_draw_label(&sub, &d, &area, l->text, max_w, ofs2);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
