@@ -6,6 +6,7 @@
 #include "io_test_support.h"
 #include "uart_drv.h"
 #include "vexor_test.h"
+#include "watchdog_drv.h"
 
 using io_test::PtyPeer;
 using io_test::sentence;
@@ -160,6 +161,27 @@ TEST_F(BaseIOProtocolTest, an_absent_board_is_probed_twice_and_never_again) {
     EXPECT_STREQ(s3, "?");
     EXPECT_STREQ(s4, "?");
     EXPECT_EQ(pty.read_all(), "");
+}
+
+TEST_F(BaseIOProtocolTest, a_probe_of_a_silent_board_keeps_feeding_the_watchdog) {
+    PtyPeer pty;
+    ASSERT_TRUE(pty.ok());
+    // A card that resets after 1.1 s: longer than any one step of a probe,
+    // shorter than a whole attempt (restart wait and reply timeout).
+    ASSERT_TRUE(vexor_test::write_file(root_path("/dev/watchdog.conf"), "timeout_ms 1100\n"));
+    watchdog_init();
+    auto feeds = [&] {
+        std::string s = vexor_test::read_file(root_path("/dev/watchdog.state"));
+        size_t at = s.find("feeds ");
+        return at == std::string::npos ? 0ul : strtoul(s.c_str() + at + 6, nullptr, 10);
+    };
+    unsigned long before = feeds();
+    BaseIO io;
+    EXPECT_FALSE(io.Probe());
+    EXPECT_FALSE(io.Probe());
+    EXPECT_GE(feeds() - before, 6ul); // before, between and after the steps of each attempt
+    watchdog_deinit();
+    EXPECT_NE(vexor_test::read_file(root_path("/dev/watchdog.state")).find("resets 0\n"), std::string::npos);
 }
 
 TEST_F(BaseIOProtocolTest, without_a_port_the_probe_fails_at_once) {
