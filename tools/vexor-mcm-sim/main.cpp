@@ -42,16 +42,25 @@ void usage(FILE *out) {
     std::fprintf(
         out,
         "Usage: vexor-mcm-sim [--root DIR] [--update-archive FILE] [--admin-delay MS]\n"
+        "       vexor-mcm-sim [--root DIR] --send-update FILE\n"
         "       vexor-mcm-sim [--root DIR] --command \"LINE\"\n"
         "\n"
         "Takes the MCM's place on the simulator's CAN bus (port 0 under DIR, default\n"
         "$VEXOR_SIM_ROOT): sends the state frame every 100 ms and the motor\n"
         "controller's, battery's, charger's and GPS frames from a small boat model,\n"
         "answers the display's requests, reports admin commands (11, then the final\n"
-        "result after the admin delay) and the fault, warning and history bitmaps.\n"
+        "result after the admin delay, 3000 ms unless --admin-delay says otherwise)\n"
+        "and the fault, warning and history bitmaps.\n"
         "\n"
         "It reads commands from standard input and from the socket DIR/mcm-sim.sock;\n"
         "--command sends one line to a running simulator and prints its reply.\n"
+        "\n"
+        "When the display asks for an update it is sent the --update-archive file.\n"
+        "--send-update streams FILE as soon as the display's heartbeat is heard,\n"
+        "resending the lines the display asks for again, and exits with the\n"
+        "display's installation result: 0 installed, 1 wrong size, 2 wrong checksum,\n"
+        "3 refused or not installed, 4 when the display stopped answering.\n"
+        "Other failures exit with 64 (usage) or 70 (no bus, unreadable archive).\n"
         "\n"
         "%s"
         "\n"
@@ -61,6 +70,8 @@ void usage(FILE *out) {
         "  vexor-mcm-sim --root /tmp/boat --command \"throttle 60\"\n"
         "  vexor-mcm-sim --root /tmp/boat --command \"warning 0x218 on\"\n"
         "  vexor-mcm-sim --root /tmp/boat --command \"admin-result 10\"   # next USB action: no drive\n"
+        "  vexor-mcm-sim --root /tmp/boat --command \"update-archive /tmp/Q5_Display.tar.bz2\"\n"
+        "  vexor-mcm-sim --root /tmp/boat --send-update /tmp/Q5_Display.tar.bz2; echo $?\n"
         "  printf 'state 3\\nsoc 40\\nstatus\\n' | socat - UNIX-CONNECT:/tmp/boat/mcm-sim.sock\n",
         SimCommands::help_text());
 }
