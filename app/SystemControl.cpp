@@ -4,10 +4,17 @@
 #include <cstdlib>
 
 #include "CANCommunicator.h"
+#include "lcd_backlight.h"
 
 namespace System {
 
+const uint32_t backlight_levels[4] = {10000, 5120, 1280, 320};
+const uint32_t backlight_levels_night_mode[2] = {0, 1};
+int32_t current_backlight_level_index = 0;
+
 namespace {
+
+constexpr uint32_t FULL_BRIGHTNESS = 10000;
 
 const char *const TIME_UNKNOWN = "--:--";
 
@@ -27,6 +34,25 @@ template <typename Read> auto read_state(Read read) {
     CANUpdateInfoObj *s = findCANCommunicator();
     CANCommsGuard guard;
     return read(s);
+}
+
+struct LevelTable {
+    const uint32_t *levels;
+    int32_t count;
+};
+
+LevelTable table_in_use() {
+    bool night = read_state([](CANUpdateInfoObj *s) { return s->night_mode == NIGHT_MODE_ON; });
+    if (night)
+        return {backlight_levels_night_mode, 2};
+    return {backlight_levels, 4};
+}
+
+// The selected level; an index outside the table (possible between a change
+// of night mode and the UI's reset) reads as the first entry.
+uint32_t selected_level(const LevelTable &t) {
+    int32_t i = current_backlight_level_index;
+    return t.levels[(i >= 0 && i < t.count) ? i : 0];
 }
 
 } // namespace
@@ -83,6 +109,26 @@ std::string time_remaining() {
     char text[16];
     std::snprintf(text, sizeof text, "%u:%02u", minutes / 60, minutes % 60);
     return text;
+}
+
+void enumerate_brightness_levels() {
+    LevelTable t = table_in_use();
+    int32_t next = current_backlight_level_index + 1;
+    current_backlight_level_index = (next > 0 && next < t.count) ? next : 0;
+    lcd_set_current_backlight_level(static_cast<int>(t.levels[current_backlight_level_index]));
+}
+
+void set_max_brightness_mode() {
+    lcd_set_current_backlight_level(FULL_BRIGHTNESS);
+}
+
+void clear_max_brightness_mode() {
+    lcd_set_current_backlight_level(static_cast<int>(selected_level(table_in_use())));
+}
+
+bool is_max_brightness_mode() {
+    return lcd_get_current_backlight_level() == static_cast<int>(FULL_BRIGHTNESS) &&
+           selected_level(table_in_use()) != FULL_BRIGHTNESS;
 }
 
 } // namespace System

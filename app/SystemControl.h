@@ -26,4 +26,21 @@ std::string charge_state();
 // Time to full as h:mm while charging or balancing, else "--:--".
 std::string time_remaining();
 
+// Backlight levels (10000 is full brightness), brightest first; the night
+// table is in use while night mode is on.
+extern const uint32_t backlight_levels[4];
+extern const uint32_t backlight_levels_night_mode[2];
+// Index into the table in use; the UI resets it when night mode changes.
+extern int32_t current_backlight_level_index;
+
+// Steps to the next level of the table in use (back to the first after the
+// last) and puts it in force.
+void enumerate_brightness_levels();
+// Forces full brightness without changing the selected level.
+void set_max_brightness_mode();
+// Back to the selected level.
+void clear_max_brightness_mode();
+// Full brightness is forced over a dimmer selected level.
+bool is_max_brightness_mode();
+
 } // namespace System
