@@ -87,12 +87,17 @@ class McmSim : public ::testing::Test {
                 again();
                 next_ask += std::chrono::milliseconds(250);
             }
+            // Checked after every frame: a passing value (an admin progress
+            // report) may be overwritten by the next frame in the queue.
             CAN_MSG_T f;
+            bool held = done();
             testing::internal::CaptureStdout();
-            while (can_receive_message(0, &f) == 0)
+            while (!held && can_receive_message(0, &f) == 0) {
                 canReceiveInterpret(0, &f);
+                held = done();
+            }
             testing::internal::GetCapturedStdout();
-            if (done())
+            if (held)
                 return true;
             std::this_thread::yield();
         }
