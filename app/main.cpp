@@ -69,7 +69,7 @@ void VexorMainInit(void) {
     UARTInit();
     MMIInit(kScreens, kScreenStack, kHooksPerType);
     EventHandlerInit();
-    // LightingInit() here.
+    LightingInit();
     DataBase_Init();
     if (!IOUserInit())
         printf("I/O Board Failed!!\n");

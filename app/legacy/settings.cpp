@@ -6,6 +6,7 @@
 #include "buzzer_drv.h"
 #include "crc16.h"
 #include "eeprom_drv.h"
+#include "lcd_backlight.h"
 #include "timer_drv.h"
 
 namespace {
@@ -116,4 +117,9 @@ void SettingsToggleBleep(void) {
     }
     buzzer_mute(static_cast<int>(beepsOff));
     SettingsSave();
+}
+
+void LightingInit(void) {
+    lcd_get_saved_backlight_level();
+    keypad_get_saved_backlight_level();
 }

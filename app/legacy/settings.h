@@ -37,3 +37,8 @@ int SettingsIsBleepEnabled(void);
 // Flips the beeps-off field (0 becomes 1, anything else 0), mutes or
 // unmutes the buzzer to match and saves.
 void SettingsToggleBleep(void);
+
+// Reads the saved LCD and keypad backlight levels once at start-up, so the
+// boot loader's environment is consulted before the user interface runs;
+// changes nothing.
+void LightingInit(void);
