@@ -24,7 +24,8 @@ int i2c_smbus_receive_byte(int handle);
 int i2c_smbus_write_byte_data(int handle, uint8_t command, uint8_t value);
 
 // Faults of the simulated chip, so that failure paths can be produced (no
-// effect on the device):
+// effect on the device). Opening the bus also takes them from ROOT/dev/i2c-N.conf,
+// lines "fail_transfers N" and "truncate_writes N":
 // the next count SMBus transfers fail with EIO (0 clears);
 void i2c_sim_fail_transfers(unsigned count);
 // after bytes more successful data writes, every write fails with EIO, as a

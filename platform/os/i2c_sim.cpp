@@ -4,6 +4,9 @@
 #include "os/i2c_backend.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -20,6 +23,7 @@ constexpr unsigned SIM_BLOCK_SIZE = 256;
 constexpr unsigned SIM_FIRST_ADDRESS = 0x50; // block 0; 0x51 is block 1
 constexpr unsigned SIM_NO_ADDRESS = 0;
 constexpr const char *SIM_IMAGE_SUFFIX = ".eeprom";
+constexpr const char *SIM_CONF_SUFFIX = ".conf";
 
 struct SimChip {
     unsigned address = SIM_NO_ADDRESS;
@@ -74,6 +78,24 @@ int prepare_image(int fd) {
     return 0;
 }
 
+// Faults asked for in ROOT/dev/i2c-N.conf ("fail_transfers N",
+// "truncate_writes N"), so a whole process can be run against a failing chip.
+// Called with m_simLock held.
+void read_conf_locked(const std::string &path) {
+    FILE *f = fopen(path.c_str(), "r");
+    if (f == nullptr)
+        return;
+    char key[32];
+    long long v;
+    while (fscanf(f, "%31s %lld", key, &v) == 2) {
+        if (strcmp(key, "fail_transfers") == 0 && v >= 0)
+            m_failTransfers = v > UINT32_MAX ? UINT32_MAX : static_cast<unsigned>(v);
+        else if (strcmp(key, "truncate_writes") == 0)
+            m_writesLeft = v < 0 ? -1 : (v > INT32_MAX ? INT32_MAX : static_cast<int>(v));
+    }
+    fclose(f);
+}
+
 int sim_open(const char *device) {
     if (device == nullptr) {
         errno = EINVAL;
@@ -91,6 +113,7 @@ int sim_open(const char *device) {
     }
     std::lock_guard<std::mutex> lock(m_simLock);
     m_chips[fd] = SimChip{};
+    read_conf_locked(os_path(device) + SIM_CONF_SUFFIX);
     return fd;
 }
 

@@ -90,3 +90,40 @@ TEST(StorageProcessTest, file_event_rotates_the_can_log_and_replies_ok) {
     ProcessResult r = display.wait();
     EXPECT_EQ(r.status, 0) << r.err;
 }
+
+TEST(StorageProcessTest, display_runs_on_without_a_usable_eeprom_chip) {
+    struct ChipCase {
+        const char *name;
+        const char *conf;      // ROOT/dev/i2c-0.conf, or null
+        bool missing;          // no chip image can be opened
+        const char *readError; // expected on standard error, or null
+        const char *writeError;
+    } const cases[] = {
+        {"missing device", nullptr, true, nullptr, nullptr},
+        {"chip that fails every transfer", "fail_transfers 100000\n", false,
+         "ERROR: _i2c_eeprom_read_byte() - Input/output error\n",
+         "ERROR: _i2c_eeprom_write_byte() - Input/output error\n"},
+    };
+    for (const auto &c : cases) {
+        ScratchDir root;
+        if (c.missing) {
+            ASSERT_EQ(os_mkdirs(root.file("dev/i2c-0.eeprom")), 0);
+        }
+        if (c.conf != nullptr) {
+            ASSERT_TRUE(write_file(root.file("dev/i2c-0.conf"), c.conf));
+        }
+        ProcessResult r = run_once(root.path());
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_NE(r.out.find(kBanner), std::string::npos) << c.name;
+        EXPECT_NE(r.out.find("Shutdown...\n"), std::string::npos) << c.name;
+        if (c.readError != nullptr) {
+            EXPECT_NE(r.err.find(c.readError), std::string::npos) << c.name << r.err;
+            EXPECT_NE(r.err.find(c.writeError), std::string::npos) << c.name << r.err;
+            EXPECT_EQ(read_file(root.file("dev/i2c-0.eeprom")), std::string(512, '\xFF')) << c.name;
+        } else {
+            EXPECT_EQ(r.err.find("_i2c_eeprom_"), std::string::npos) << c.name << r.err;
+        }
+        // The settings live in the data partition and do not need the chip.
+        EXPECT_EQ(read_file(root.file(std::string(kSettingsFile).substr(1))).size(), 256u) << c.name;
+    }
+}
