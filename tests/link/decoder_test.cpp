@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <unistd.h>
 #include <limits>
 #include <random>
 #include <vector>
@@ -318,10 +320,33 @@ TEST_F(Decoder, a_short_bitmap_frame_clears_its_missing_bytes) {
     EXPECT_FALSE(active(0x230));
 }
 
-// Robustness: any identifier the decoder knows, any length, any payload.
-TEST_F(Decoder, survives_random_frames_of_every_identifier_and_length) {
-    const uint32_t ids[] = {0x181, 0x281, 0x381, 0x481, 0x201, 0x18A, 0x28A, 0x182, 0x282, 0x382, 0x482,
-                            0x198, 0x1EE, 0x2EE, 0x702, 0x664, 0x665, 0x667, 0x66F, 0x000, 0x7FF, 0x1FFFFFFF};
+// Robustness: every identifier the decoder knows, the update stream's too,
+// any length, any payload. Runs in a simulator root, in its working
+// directory, where the update module keeps its files; the clock moves on its
+// own should anything wait.
+class DecoderRobustness : public link_test::LinkBusTest {
+  protected:
+    void SetUp() override {
+        LinkBusTest::SetUp();
+        os_clock_use_virtual(1'000'000, true);
+        ASSERT_NE(getcwd(m_cwd, sizeof m_cwd), nullptr);
+        ASSERT_EQ(chdir(m_root.file("work").c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(m_cwd), 0);
+        LinkBusTest::TearDown();
+    }
+    char m_cwd[4096] = {};
+};
+
+bool all_digits(const std::string &t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+}
+
+TEST_F(DecoderRobustness, survives_random_frames_of_every_identifier_and_length) {
+    const uint32_t ids[] = {0x181, 0x281, 0x381, 0x481, 0x201, 0x18A, 0x28A,      0x182,      0x282,
+                            0x382, 0x482, 0x198, 0x1EE, 0x2EE, 0x702, 0x664,      0x665,      0x667,
+                            0x66F, 0x000, 0x7FF, 0x5E4, 0x764, 0x0FFFFFF1, 0x0FFFFFF2, 0x0FFFFFF3, 0x1FFFFFFF};
     std::mt19937 rng(20261221);
     testing::internal::CaptureStdout();
     for (int n = 0; n < 20000; ++n) {
@@ -334,14 +359,28 @@ TEST_F(Decoder, survives_random_frames_of_every_identifier_and_length) {
             f.length = static_cast<uint8_t>(9 + rng() % 247); // beyond what a frame holds
         for (uint8_t &b : f.data)
             b = static_cast<uint8_t>(rng());
-        if (f.id == 0x664 && rng() % 2)
-            f.data[1] = static_cast<uint8_t>(0x60 + rng() % 3); // hit the known indices often
+        if (f.id == 0x664 && rng() % 2) { // hit the known indices often
+            f.data[0] = static_cast<uint8_t>(rng() % 3);
+            f.data[1] = static_cast<uint8_t>(0x60 + rng() % 3);
+        }
         canReceiveInterpret(rng() % 2, &f);
     }
     testing::internal::GetCapturedStdout();
+
+    // What arrived is still well formed.
     CANCommsGuard guard;
-    EXPECT_FALSE(s->mcm_log_version.empty());
-    EXPECT_EQ(s->mcm_firmware_version.front(), s->mcm_firmware_version == "Unknown" ? 'U' : 'v');
+    CANUpdateInfoObj *s = findCANCommunicator();
+    EXPECT_TRUE(all_digits(s->mcm_log_version)) << s->mcm_log_version;
+    EXPECT_EQ(s->mcm_firmware_version[0], 'v');
+    EXPECT_EQ(std::count(s->mcm_firmware_version.begin(), s->mcm_firmware_version.end(), '.'), 2);
+    EXPECT_EQ(s->drive_firmware_version[0], 'v');
+    EXPECT_LE(s->drive_firmware_version.size(), std::string("v255.255.255").size());
+    EXPECT_LE(s->battery->soc, 255u);
+    auto sets = NotificationMapping::lock();
+    EXPECT_FALSE(NotificationMapping::notificationCodes.empty());
+    for (NotificationCode c : NotificationMapping::notificationCodes) {
+        EXPECT_TRUE((c & 0xFF00u) >= 0x100u && c < 0x100u + 255u * 56u + 56u + 0x200u) << std::hex << c;
+    }
 }
 
 } // namespace
