@@ -7,8 +7,9 @@
 #define LVGL_VERSION_PATCH 11
 #define LVGL_VERSION_INFO ""
 
-#define LV_VERSION_CHECK(x, y, z)                                                                             \
-    (x == LVGL_VERSION_MAJOR && (y < LVGL_VERSION_MINOR || (y == LVGL_VERSION_MINOR && z <= LVGL_VERSION_PATCH)))
+#define LV_VERSION_CHECK(x, y, z)                                                                            \
+    (x == LVGL_VERSION_MAJOR &&                                                                              \
+     (y < LVGL_VERSION_MINOR || (y == LVGL_VERSION_MINOR && z <= LVGL_VERSION_PATCH)))
 
 #include "lv_conf.h"
 #include "src/misc/lv_types.h"

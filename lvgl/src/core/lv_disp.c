@@ -6,7 +6,9 @@
 static lv_disp_t *disp_head;
 static lv_disp_t *disp_def;
 
-lv_disp_t *_lv_disp_list(void) { return disp_head; }
+lv_disp_t *_lv_disp_list(void) {
+    return disp_head;
+}
 
 void _lv_style_changed(void) {
     for (lv_disp_t *d = disp_head; d; d = d->next) {
@@ -70,8 +72,8 @@ lv_disp_t *lv_disp_drv_register(lv_disp_drv_t *driver) {
     lv_disp_t *prev_def = disp_def;
     disp_def = disp;
     disp->refr_timer = lv_timer_create(_lv_disp_refr_timer, LV_DISP_DEF_REFR_PERIOD, disp);
-    disp->theme = lv_theme_default_init(disp, lv_palette_main(LV_PALETTE_BLUE), lv_palette_main(LV_PALETTE_RED),
-                                        false, LV_FONT_DEFAULT);
+    disp->theme = lv_theme_default_init(disp, lv_palette_main(LV_PALETTE_BLUE),
+                                        lv_palette_main(LV_PALETTE_RED), false, LV_FONT_DEFAULT);
     disp->act_scr = lv_obj_create(NULL);
     disp->top_layer = make_layer(disp);
     disp->sys_layer = make_layer(disp);
@@ -120,9 +122,15 @@ void _lv_disp_core_reset(void) {
     disp_def = NULL;
 }
 
-void lv_disp_set_default(lv_disp_t *disp) { disp_def = disp; }
-lv_disp_t *lv_disp_get_default(void) { return disp_def; }
-lv_disp_t *lv_disp_get_next(lv_disp_t *disp) { return disp ? disp->next : disp_head; }
+void lv_disp_set_default(lv_disp_t *disp) {
+    disp_def = disp;
+}
+lv_disp_t *lv_disp_get_default(void) {
+    return disp_def;
+}
+lv_disp_t *lv_disp_get_next(lv_disp_t *disp) {
+    return disp ? disp->next : disp_head;
+}
 
 lv_coord_t lv_disp_get_hor_res(lv_disp_t *disp) {
     if (!disp)
@@ -151,8 +159,12 @@ void lv_disp_flush_ready(lv_disp_drv_t *disp_drv) {
     disp_drv->draw_buf->flushing_last = 0;
 }
 
-bool lv_disp_flush_is_last(lv_disp_drv_t *disp_drv) { return disp_drv->draw_buf->flushing_last; }
-lv_disp_draw_buf_t *lv_disp_get_draw_buf(lv_disp_t *disp) { return disp->driver->draw_buf; }
+bool lv_disp_flush_is_last(lv_disp_drv_t *disp_drv) {
+    return disp_drv->draw_buf->flushing_last;
+}
+lv_disp_draw_buf_t *lv_disp_get_draw_buf(lv_disp_t *disp) {
+    return disp->driver->draw_buf;
+}
 
 lv_obj_t *lv_disp_get_scr_act(lv_disp_t *disp) {
     if (!disp)
@@ -197,7 +209,8 @@ void lv_disp_load_scr(lv_obj_t *scr) {
         lv_event_send(old, LV_EVENT_SCREEN_UNLOADED, NULL);
 }
 
-void lv_scr_load_anim(lv_obj_t *scr, lv_scr_load_anim_t anim_type, uint32_t time, uint32_t delay, bool auto_del) {
+void lv_scr_load_anim(lv_obj_t *scr, lv_scr_load_anim_t anim_type, uint32_t time, uint32_t delay,
+                      bool auto_del) {
     (void)anim_type, (void)time, (void)delay;
     lv_disp_t *d = lv_obj_get_disp(scr);
     lv_obj_t *old = d ? d->act_scr : NULL;
@@ -246,7 +259,9 @@ void lv_disp_trig_activity(lv_disp_t *disp) {
         disp->last_activity_time = lv_tick_get();
 }
 
-lv_timer_t *_lv_disp_get_refr_timer(lv_disp_t *disp) { return disp ? disp->refr_timer : NULL; }
+lv_timer_t *_lv_disp_get_refr_timer(lv_disp_t *disp) {
+    return disp ? disp->refr_timer : NULL;
+}
 
 void _lv_disp_refr_timer(lv_timer_t *timer) {
     lv_disp_t *disp = timer->user_data;

@@ -32,8 +32,12 @@ void lv_group_del(lv_group_t *group) {
     free(group);
 }
 
-void lv_group_set_default(lv_group_t *group) { group_def = group; }
-lv_group_t *lv_group_get_default(void) { return group_def; }
+void lv_group_set_default(lv_group_t *group) {
+    group_def = group;
+}
+lv_group_t *lv_group_get_default(void) {
+    return group_def;
+}
 
 void lv_group_add_obj(lv_group_t *group, lv_obj_t *obj) {
     if (!group || !obj)
@@ -194,7 +198,9 @@ static void focus_core(lv_group_t *g, lv_obj_t **target) {
     }
 }
 
-void lv_group_focus_freeze(lv_group_t *group, bool en) { group->frozen = en; }
+void lv_group_focus_freeze(lv_group_t *group, bool en) {
+    group->frozen = en;
+}
 
 lv_res_t lv_group_send_data(lv_group_t *group, uint32_t c) {
     lv_obj_t *f = lv_group_get_focused(group);
@@ -203,16 +209,30 @@ lv_res_t lv_group_send_data(lv_group_t *group, uint32_t c) {
     return lv_event_send(f, LV_EVENT_KEY, &c);
 }
 
-void lv_group_set_focus_cb(lv_group_t *group, lv_group_focus_cb_t focus_cb) { group->focus_cb = focus_cb; }
-void lv_group_set_edge_cb(lv_group_t *group, lv_group_edge_cb_t edge_cb) { group->edge_cb = edge_cb; }
+void lv_group_set_focus_cb(lv_group_t *group, lv_group_focus_cb_t focus_cb) {
+    group->focus_cb = focus_cb;
+}
+void lv_group_set_edge_cb(lv_group_t *group, lv_group_edge_cb_t edge_cb) {
+    group->edge_cb = edge_cb;
+}
 void lv_group_set_refocus_policy(lv_group_t *group, lv_group_refocus_policy_t policy) {
     group->refocus_policy = policy;
 }
-void lv_group_set_editing(lv_group_t *group, bool edit) { group->editing = edit; }
-void lv_group_set_wrap(lv_group_t *group, bool en) { group->wrap = en; }
+void lv_group_set_editing(lv_group_t *group, bool edit) {
+    group->editing = edit;
+}
+void lv_group_set_wrap(lv_group_t *group, bool en) {
+    group->wrap = en;
+}
 lv_obj_t *lv_group_get_focused(const lv_group_t *group) {
     return group && group->obj_focus ? *group->obj_focus : NULL;
 }
-bool lv_group_get_editing(const lv_group_t *group) { return group && group->editing; }
-bool lv_group_get_wrap(lv_group_t *group) { return group && group->wrap; }
-uint32_t lv_group_get_obj_count(lv_group_t *group) { return group ? group->obj_cnt : 0; }
+bool lv_group_get_editing(const lv_group_t *group) {
+    return group && group->editing;
+}
+bool lv_group_get_wrap(lv_group_t *group) {
+    return group && group->wrap;
+}
+uint32_t lv_group_get_obj_count(lv_group_t *group) {
+    return group ? group->obj_cnt : 0;
+}

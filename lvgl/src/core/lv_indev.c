@@ -77,18 +77,42 @@ void _lv_indev_obj_deleted(lv_obj_t *obj) {
         indev_obj_act = NULL;
 }
 
-lv_indev_t *lv_indev_get_next(lv_indev_t *indev) { return indev ? indev->next : indev_head; }
-lv_indev_t *lv_indev_get_act(void) { return indev_act; }
-lv_indev_t *_lv_indev_act(void) { return indev_act; }
-lv_indev_type_t lv_indev_get_type(const lv_indev_t *indev) { return indev ? indev->driver->type : LV_INDEV_TYPE_NONE; }
-lv_obj_t *lv_indev_get_obj_act(void) { return indev_obj_act; }
-void lv_indev_enable(lv_indev_t *indev, bool en) { indev->proc.disabled = !en; }
-void lv_indev_set_group(lv_indev_t *indev, lv_group_t *group) { indev->group = group; }
-void lv_indev_set_button_points(lv_indev_t *indev, const lv_point_t points[]) { indev->btn_points = points; }
-void lv_indev_get_point(const lv_indev_t *indev, lv_point_t *point) { *point = indev->proc.act_point; }
-uint32_t lv_indev_get_key(const lv_indev_t *indev) { return indev->proc.last_key; }
-void lv_indev_wait_release(lv_indev_t *indev) { indev->proc.wait_until_release = 1; }
-lv_timer_t *lv_indev_get_read_timer(lv_disp_t *indev) { return ((lv_indev_t *)indev)->driver->read_timer; }
+lv_indev_t *lv_indev_get_next(lv_indev_t *indev) {
+    return indev ? indev->next : indev_head;
+}
+lv_indev_t *lv_indev_get_act(void) {
+    return indev_act;
+}
+lv_indev_t *_lv_indev_act(void) {
+    return indev_act;
+}
+lv_indev_type_t lv_indev_get_type(const lv_indev_t *indev) {
+    return indev ? indev->driver->type : LV_INDEV_TYPE_NONE;
+}
+lv_obj_t *lv_indev_get_obj_act(void) {
+    return indev_obj_act;
+}
+void lv_indev_enable(lv_indev_t *indev, bool en) {
+    indev->proc.disabled = !en;
+}
+void lv_indev_set_group(lv_indev_t *indev, lv_group_t *group) {
+    indev->group = group;
+}
+void lv_indev_set_button_points(lv_indev_t *indev, const lv_point_t points[]) {
+    indev->btn_points = points;
+}
+void lv_indev_get_point(const lv_indev_t *indev, lv_point_t *point) {
+    *point = indev->proc.act_point;
+}
+uint32_t lv_indev_get_key(const lv_indev_t *indev) {
+    return indev->proc.last_key;
+}
+void lv_indev_wait_release(lv_indev_t *indev) {
+    indev->proc.wait_until_release = 1;
+}
+lv_timer_t *lv_indev_get_read_timer(lv_disp_t *indev) {
+    return ((lv_indev_t *)indev)->driver->read_timer;
+}
 
 void lv_indev_reset(lv_indev_t *indev, lv_obj_t *obj) {
     for (lv_indev_t *i = indev ? indev : indev_head; i; i = indev ? NULL : i->next) {
@@ -219,7 +243,8 @@ static bool obj_takes_point(lv_obj_t *obj, lv_point_t *point) {
         if (o->flags & LV_OBJ_FLAG_HIDDEN)
             return false;
         /* Outside a clipping ancestor nothing can be hit. */
-        if (o != obj && !(o->flags & LV_OBJ_FLAG_OVERFLOW_VISIBLE) && !_lv_area_is_point_on(&o->coords, point, 0))
+        if (o != obj && !(o->flags & LV_OBJ_FLAG_OVERFLOW_VISIBLE) &&
+            !_lv_area_is_point_on(&o->coords, point, 0))
             return false;
     }
     return _lv_area_is_point_on(&obj->coords, point, 0);

@@ -43,7 +43,9 @@ void lv_deinit(void) {
     initialized = false;
 }
 
-bool lv_is_initialized(void) { return initialized; }
+bool lv_is_initialized(void) {
+    return initialized;
+}
 
 lv_obj_t *lv_obj_create(lv_obj_t *parent) {
     lv_obj_t *obj = lv_obj_class_create_obj(MY_CLASS, parent);
@@ -164,7 +166,9 @@ void lv_obj_clean(lv_obj_t *obj) {
         lv_obj_del(obj->children[obj->child_cnt - 1]);
 }
 
-static void del_delayed_cb(lv_anim_t *a) { lv_obj_del(a->var); }
+static void del_delayed_cb(lv_anim_t *a) {
+    lv_obj_del(a->var);
+}
 
 void lv_obj_del_delayed(lv_obj_t *obj, uint32_t delay_ms) {
     lv_anim_t a;
@@ -280,8 +284,12 @@ void lv_obj_move_to_index(lv_obj_t *obj, int32_t index) {
     _lv_obj_changed(p);
 }
 
-void lv_obj_move_foreground(lv_obj_t *obj) { lv_obj_move_to_index(obj, -1); }
-void lv_obj_move_background(lv_obj_t *obj) { lv_obj_move_to_index(obj, 0); }
+void lv_obj_move_foreground(lv_obj_t *obj) {
+    lv_obj_move_to_index(obj, -1);
+}
+void lv_obj_move_background(lv_obj_t *obj) {
+    lv_obj_move_to_index(obj, 0);
+}
 
 lv_obj_t *lv_obj_get_screen(const lv_obj_t *obj) {
     while (obj && obj->parent)
@@ -301,7 +309,9 @@ lv_disp_t *lv_obj_get_disp(const lv_obj_t *obj) {
     return lv_disp_get_default();
 }
 
-lv_obj_t *lv_obj_get_parent(const lv_obj_t *obj) { return obj ? obj->parent : NULL; }
+lv_obj_t *lv_obj_get_parent(const lv_obj_t *obj) {
+    return obj ? obj->parent : NULL;
+}
 
 lv_obj_t *lv_obj_get_child(const lv_obj_t *obj, int32_t id) {
     if (!obj)
@@ -313,7 +323,9 @@ lv_obj_t *lv_obj_get_child(const lv_obj_t *obj, int32_t id) {
     return obj->children[id];
 }
 
-uint32_t lv_obj_get_child_cnt(const lv_obj_t *obj) { return obj ? obj->child_cnt : 0; }
+uint32_t lv_obj_get_child_cnt(const lv_obj_t *obj) {
+    return obj ? obj->child_cnt : 0;
+}
 
 uint32_t lv_obj_get_index(const lv_obj_t *obj) {
     lv_obj_t *p = obj ? obj->parent : NULL;
@@ -349,7 +361,9 @@ bool lv_obj_is_valid(const lv_obj_t *obj) {
     return false;
 }
 
-bool lv_obj_check_type(const lv_obj_t *obj, const lv_obj_class_t *class_p) { return obj && obj->class_p == class_p; }
+bool lv_obj_check_type(const lv_obj_t *obj, const lv_obj_class_t *class_p) {
+    return obj && obj->class_p == class_p;
+}
 
 bool lv_obj_has_class(const lv_obj_t *obj, const lv_obj_class_t *class_p) {
     for (const lv_obj_class_t *c = obj ? obj->class_p : NULL; c; c = c->base_class)
@@ -358,9 +372,15 @@ bool lv_obj_has_class(const lv_obj_t *obj, const lv_obj_class_t *class_p) {
     return false;
 }
 
-const lv_obj_class_t *lv_obj_get_class(const lv_obj_t *obj) { return obj->class_p; }
-void lv_obj_set_user_data(lv_obj_t *obj, void *user_data) { obj->user_data = user_data; }
-void *lv_obj_get_user_data(lv_obj_t *obj) { return obj->user_data; }
+const lv_obj_class_t *lv_obj_get_class(const lv_obj_t *obj) {
+    return obj->class_p;
+}
+void lv_obj_set_user_data(lv_obj_t *obj, void *user_data) {
+    obj->user_data = user_data;
+}
+void *lv_obj_get_user_data(lv_obj_t *obj) {
+    return obj->user_data;
+}
 
 void lv_obj_add_flag(lv_obj_t *obj, lv_obj_flag_t f) {
     if (!obj)
@@ -386,8 +406,12 @@ void lv_obj_clear_flag(lv_obj_t *obj, lv_obj_flag_t f) {
         _lv_obj_changed(obj);
 }
 
-bool lv_obj_has_flag(const lv_obj_t *obj, lv_obj_flag_t f) { return obj && (obj->flags & f) == f; }
-bool lv_obj_has_flag_any(const lv_obj_t *obj, lv_obj_flag_t f) { return obj && (obj->flags & f); }
+bool lv_obj_has_flag(const lv_obj_t *obj, lv_obj_flag_t f) {
+    return obj && (obj->flags & f) == f;
+}
+bool lv_obj_has_flag_any(const lv_obj_t *obj, lv_obj_flag_t f) {
+    return obj && (obj->flags & f);
+}
 
 void lv_obj_add_state(lv_obj_t *obj, lv_state_t state) {
     if (!obj)
@@ -409,9 +433,15 @@ void lv_obj_clear_state(lv_obj_t *obj, lv_state_t state) {
     }
 }
 
-lv_state_t lv_obj_get_state(const lv_obj_t *obj) { return obj->state; }
-bool lv_obj_has_state(const lv_obj_t *obj, lv_state_t state) { return obj && (obj->state & state) == state; }
-lv_group_t *lv_obj_get_group(const lv_obj_t *obj) { return obj ? obj->group_p : NULL; }
+lv_state_t lv_obj_get_state(const lv_obj_t *obj) {
+    return obj->state;
+}
+bool lv_obj_has_state(const lv_obj_t *obj, lv_state_t state) {
+    return obj && (obj->state & state) == state;
+}
+lv_group_t *lv_obj_get_group(const lv_obj_t *obj) {
+    return obj ? obj->group_p : NULL;
+}
 
 bool lv_obj_is_editable(lv_obj_t *obj) {
     const lv_obj_class_t *c = obj->class_p;
@@ -533,7 +563,8 @@ lv_event_dsc_t *lv_obj_add_event_cb(lv_obj_t *obj, lv_event_cb_t event_cb, lv_ev
 }
 
 static void remove_dsc_at(lv_obj_t *obj, uint32_t i) {
-    memmove(&obj->event_dsc[i], &obj->event_dsc[i + 1], (obj->event_dsc_cnt - i - 1) * sizeof(lv_event_dsc_t));
+    memmove(&obj->event_dsc[i], &obj->event_dsc[i + 1],
+            (obj->event_dsc_cnt - i - 1) * sizeof(lv_event_dsc_t));
     obj->event_dsc_cnt--;
 }
 
@@ -549,7 +580,8 @@ bool lv_obj_remove_event_cb(lv_obj_t *obj, lv_event_cb_t event_cb) {
 
 bool lv_obj_remove_event_cb_with_user_data(lv_obj_t *obj, lv_event_cb_t event_cb, const void *user_data) {
     for (uint32_t i = 0; obj && i < obj->event_dsc_cnt; i++) {
-        if ((event_cb == NULL || obj->event_dsc[i].cb == event_cb) && obj->event_dsc[i].user_data == user_data) {
+        if ((event_cb == NULL || obj->event_dsc[i].cb == event_cb) &&
+            obj->event_dsc[i].user_data == user_data) {
             remove_dsc_at(obj, i);
             return true;
         }
@@ -574,13 +606,27 @@ void *lv_obj_get_event_user_data(lv_obj_t *obj, lv_event_cb_t event_cb) {
     return NULL;
 }
 
-lv_obj_t *lv_event_get_target(lv_event_t *e) { return e->target; }
-lv_obj_t *lv_event_get_current_target(lv_event_t *e) { return e->current_target; }
-lv_event_code_t lv_event_get_code(lv_event_t *e) { return (lv_event_code_t)(e->code & ~LV_EVENT_PREPROCESS); }
-void *lv_event_get_param(lv_event_t *e) { return e->param; }
-void *lv_event_get_user_data(lv_event_t *e) { return e->user_data; }
-void lv_event_stop_bubbling(lv_event_t *e) { e->stop_bubbling = 1; }
-void lv_event_stop_processing(lv_event_t *e) { e->stop_processing = 1; }
+lv_obj_t *lv_event_get_target(lv_event_t *e) {
+    return e->target;
+}
+lv_obj_t *lv_event_get_current_target(lv_event_t *e) {
+    return e->current_target;
+}
+lv_event_code_t lv_event_get_code(lv_event_t *e) {
+    return (lv_event_code_t)(e->code & ~LV_EVENT_PREPROCESS);
+}
+void *lv_event_get_param(lv_event_t *e) {
+    return e->param;
+}
+void *lv_event_get_user_data(lv_event_t *e) {
+    return e->user_data;
+}
+void lv_event_stop_bubbling(lv_event_t *e) {
+    e->stop_bubbling = 1;
+}
+void lv_event_stop_processing(lv_event_t *e) {
+    e->stop_processing = 1;
+}
 lv_indev_t *lv_event_get_indev(lv_event_t *e) {
     (void)e;
     return lv_indev_get_act();

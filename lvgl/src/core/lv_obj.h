@@ -243,7 +243,7 @@ struct _lv_obj_t {
     uint32_t style_cnt;
     void *user_data;
     lv_area_t coords;
-    lv_point_t scroll;    /* how far the content is scrolled */
+    lv_point_t scroll;   /* how far the content is scrolled */
     lv_coord_t layout_w; /* size and place computed by the last layout pass */
     lv_coord_t layout_h;
     lv_coord_t layout_x; /* set by a flex parent, relative to its content box */
@@ -347,8 +347,11 @@ void lv_obj_update_layout(const lv_obj_t *obj);
 void lv_obj_set_align(lv_obj_t *obj, lv_align_t align);
 void lv_obj_align(lv_obj_t *obj, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs);
 /* Places obj relative to base once, from the current layout. */
-void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs);
-static inline void lv_obj_center(lv_obj_t *obj) { lv_obj_align(obj, LV_ALIGN_CENTER, 0, 0); }
+void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_coord_t x_ofs,
+                     lv_coord_t y_ofs);
+static inline void lv_obj_center(lv_obj_t *obj) {
+    lv_obj_align(obj, LV_ALIGN_CENTER, 0, 0);
+}
 void lv_obj_get_coords(const lv_obj_t *obj, lv_area_t *coords);
 lv_coord_t lv_obj_get_x(const lv_obj_t *obj);
 lv_coord_t lv_obj_get_x2(const lv_obj_t *obj);
@@ -406,7 +409,9 @@ bool lv_obj_is_scrolling(const lv_obj_t *obj);
 /* Styles */
 void lv_obj_add_style(lv_obj_t *obj, const lv_style_t *style, lv_style_selector_t selector);
 void lv_obj_remove_style(lv_obj_t *obj, const lv_style_t *style, lv_style_selector_t selector);
-static inline void lv_obj_remove_style_all(lv_obj_t *obj) { lv_obj_remove_style(obj, NULL, LV_PART_ANY | LV_STATE_ANY); }
+static inline void lv_obj_remove_style_all(lv_obj_t *obj) {
+    lv_obj_remove_style(obj, NULL, LV_PART_ANY | LV_STATE_ANY);
+}
 void lv_obj_report_style_change(lv_style_t *style);
 void lv_obj_refresh_style(lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop);
 void lv_obj_enable_style_refresh(bool en);
@@ -428,16 +433,16 @@ static inline lv_state_t lv_obj_style_get_selector_state(lv_style_selector_t sel
 #define _LV_STYLE_GET_num(v, t) ((t)(v).num)
 #define _LV_STYLE_GET_ptr(v, t) ((t)(v).ptr)
 #define _LV_STYLE_GET_color(v, t) ((v).color)
-#define _LV_OBJ_STYLE_ACCESSORS(l, U, t, f, i, d)                                                             \
-    static inline void lv_obj_set_style_##l(lv_obj_t *obj, t value, lv_style_selector_t selector) {           \
-        lv_style_value_t v;                                                                                   \
-        memset(&v, 0, sizeof(v));                                                                             \
-        v.f = value;                                                                                          \
-        lv_obj_set_local_style_prop(obj, LV_STYLE_##U, v, selector);                                          \
-    }                                                                                                         \
-    static inline t lv_obj_get_style_##l(const lv_obj_t *obj, lv_part_t part) {                               \
-        lv_style_value_t v = lv_obj_get_style_prop(obj, part, LV_STYLE_##U);                                  \
-        return _LV_STYLE_GET_##f(v, t);                                                                       \
+#define _LV_OBJ_STYLE_ACCESSORS(l, U, t, f, i, d)                                                            \
+    static inline void lv_obj_set_style_##l(lv_obj_t *obj, t value, lv_style_selector_t selector) {          \
+        lv_style_value_t v;                                                                                  \
+        memset(&v, 0, sizeof(v));                                                                            \
+        v.f = value;                                                                                         \
+        lv_obj_set_local_style_prop(obj, LV_STYLE_##U, v, selector);                                         \
+    }                                                                                                        \
+    static inline t lv_obj_get_style_##l(const lv_obj_t *obj, lv_part_t part) {                              \
+        lv_style_value_t v = lv_obj_get_style_prop(obj, part, LV_STYLE_##U);                                 \
+        return _LV_STYLE_GET_##f(v, t);                                                                      \
     }
 _LV_STYLE_PROPS(_LV_OBJ_STYLE_ACCESSORS)
 #undef _LV_OBJ_STYLE_ACCESSORS
@@ -525,7 +530,7 @@ typedef struct _lv_disp_t {
     lv_obj_t *top_layer;
     lv_obj_t *sys_layer;
     uint8_t del_prev : 1;
-    uint8_t invalid : 1;     /* something changed since the last frame */
+    uint8_t invalid : 1; /* something changed since the last frame */
     uint32_t layout_gen; /* raised by every change that can move or resize */
     lv_color_t bg_color;
     lv_opa_t bg_opa;
@@ -587,11 +592,20 @@ lv_timer_t *_lv_disp_get_refr_timer(lv_disp_t *disp);
 /* Redraws and flushes now when anything changed. */
 void _lv_disp_refr_timer(lv_timer_t *timer);
 void lv_refr_now(lv_disp_t *disp);
-void lv_scr_load_anim(lv_obj_t *scr, lv_scr_load_anim_t anim_type, uint32_t time, uint32_t delay, bool auto_del);
-static inline lv_obj_t *lv_scr_act(void) { return lv_disp_get_scr_act(lv_disp_get_default()); }
-static inline lv_obj_t *lv_layer_top(void) { return lv_disp_get_layer_top(lv_disp_get_default()); }
-static inline lv_obj_t *lv_layer_sys(void) { return lv_disp_get_layer_sys(lv_disp_get_default()); }
-static inline void lv_scr_load(lv_obj_t *scr) { lv_disp_load_scr(scr); }
+void lv_scr_load_anim(lv_obj_t *scr, lv_scr_load_anim_t anim_type, uint32_t time, uint32_t delay,
+                      bool auto_del);
+static inline lv_obj_t *lv_scr_act(void) {
+    return lv_disp_get_scr_act(lv_disp_get_default());
+}
+static inline lv_obj_t *lv_layer_top(void) {
+    return lv_disp_get_layer_top(lv_disp_get_default());
+}
+static inline lv_obj_t *lv_layer_sys(void) {
+    return lv_disp_get_layer_sys(lv_disp_get_default());
+}
+static inline void lv_scr_load(lv_obj_t *scr) {
+    lv_disp_load_scr(scr);
+}
 
 /* Input devices */
 typedef enum {
@@ -744,8 +758,8 @@ lv_theme_t *lv_theme_get_from_obj(lv_obj_t *obj);
 void lv_theme_apply(lv_obj_t *obj);
 const lv_font_t *lv_theme_get_font_normal(lv_obj_t *obj);
 lv_color_t lv_theme_get_color_primary(lv_obj_t *obj);
-lv_theme_t *lv_theme_default_init(lv_disp_t *disp, lv_color_t color_primary, lv_color_t color_secondary, bool dark,
-                                  const lv_font_t *font);
+lv_theme_t *lv_theme_default_init(lv_disp_t *disp, lv_color_t color_primary, lv_color_t color_secondary,
+                                  bool dark, const lv_font_t *font);
 lv_theme_t *lv_theme_default_get(void);
 bool lv_theme_default_is_inited(void);
 

@@ -7,26 +7,38 @@ static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t for
 static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y);
 static void flex_layout(lv_obj_t *obj, lv_coord_t cw, lv_coord_t ch);
 
-static inline lv_coord_t border_w(const lv_obj_t *obj) { return lv_obj_get_style_border_width(obj, LV_PART_MAIN); }
+static inline lv_coord_t border_w(const lv_obj_t *obj) {
+    return lv_obj_get_style_border_width(obj, LV_PART_MAIN);
+}
 
 static inline bool in_layout(const lv_obj_t *child) {
     return !(child->flags & (LV_OBJ_FLAG_HIDDEN | LV_OBJ_FLAG_FLOATING | LV_OBJ_FLAG_IGNORE_LAYOUT));
 }
 
-static inline bool has_flex(const lv_obj_t *obj) { return lv_obj_get_style_layout(obj, LV_PART_MAIN) == LV_LAYOUT_FLEX; }
+static inline bool has_flex(const lv_obj_t *obj) {
+    return lv_obj_get_style_layout(obj, LV_PART_MAIN) == LV_LAYOUT_FLEX;
+}
 
 void lv_obj_set_pos(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
     lv_obj_set_style_x(obj, x, 0);
     lv_obj_set_style_y(obj, y, 0);
 }
-void lv_obj_set_x(lv_obj_t *obj, lv_coord_t x) { lv_obj_set_style_x(obj, x, 0); }
-void lv_obj_set_y(lv_obj_t *obj, lv_coord_t y) { lv_obj_set_style_y(obj, y, 0); }
+void lv_obj_set_x(lv_obj_t *obj, lv_coord_t x) {
+    lv_obj_set_style_x(obj, x, 0);
+}
+void lv_obj_set_y(lv_obj_t *obj, lv_coord_t y) {
+    lv_obj_set_style_y(obj, y, 0);
+}
 void lv_obj_set_size(lv_obj_t *obj, lv_coord_t w, lv_coord_t h) {
     lv_obj_set_style_width(obj, w, 0);
     lv_obj_set_style_height(obj, h, 0);
 }
-void lv_obj_set_width(lv_obj_t *obj, lv_coord_t w) { lv_obj_set_style_width(obj, w, 0); }
-void lv_obj_set_height(lv_obj_t *obj, lv_coord_t h) { lv_obj_set_style_height(obj, h, 0); }
+void lv_obj_set_width(lv_obj_t *obj, lv_coord_t w) {
+    lv_obj_set_style_width(obj, w, 0);
+}
+void lv_obj_set_height(lv_obj_t *obj, lv_coord_t h) {
+    lv_obj_set_style_height(obj, h, 0);
+}
 
 void lv_obj_set_content_width(lv_obj_t *obj, lv_coord_t w) {
     lv_coord_t extra = (lv_coord_t)(lv_obj_get_style_pad_left(obj, 0) + lv_obj_get_style_pad_right(obj, 0) +
@@ -40,22 +52,29 @@ void lv_obj_set_content_height(lv_obj_t *obj, lv_coord_t h) {
     lv_obj_set_height(obj, (lv_coord_t)(h + extra));
 }
 
-void lv_obj_set_layout(lv_obj_t *obj, uint32_t layout) { lv_obj_set_style_layout(obj, (uint16_t)layout, 0); }
+void lv_obj_set_layout(lv_obj_t *obj, uint32_t layout) {
+    lv_obj_set_style_layout(obj, (uint16_t)layout, 0);
+}
 
 bool lv_obj_is_layout_positioned(const lv_obj_t *obj) {
     return obj && in_layout(obj) && obj->parent && has_flex(obj->parent);
 }
 
-void lv_obj_mark_layout_as_dirty(lv_obj_t *obj) { _lv_obj_changed(obj); }
+void lv_obj_mark_layout_as_dirty(lv_obj_t *obj) {
+    _lv_obj_changed(obj);
+}
 
-void lv_obj_set_align(lv_obj_t *obj, lv_align_t align) { lv_obj_set_style_align(obj, align, 0); }
+void lv_obj_set_align(lv_obj_t *obj, lv_align_t align) {
+    lv_obj_set_style_align(obj, align, 0);
+}
 
 void lv_obj_align(lv_obj_t *obj, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs) {
     lv_obj_set_style_align(obj, align, 0);
     lv_obj_set_pos(obj, x_ofs, y_ofs);
 }
 
-void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_coord_t x_ofs, lv_coord_t y_ofs) {
+void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_coord_t x_ofs,
+                     lv_coord_t y_ofs) {
     if (!obj)
         return;
     lv_obj_update_layout(obj);
@@ -68,27 +87,69 @@ void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_c
     lv_coord_t x = 0, y = 0;
     switch (align) {
     case LV_ALIGN_DEFAULT:
-    case LV_ALIGN_TOP_LEFT: x = 0, y = 0; break;
-    case LV_ALIGN_TOP_MID: x = bw / 2 - w / 2, y = 0; break;
-    case LV_ALIGN_TOP_RIGHT: x = bw - w, y = 0; break;
-    case LV_ALIGN_BOTTOM_LEFT: x = 0, y = bh - h; break;
-    case LV_ALIGN_BOTTOM_MID: x = bw / 2 - w / 2, y = bh - h; break;
-    case LV_ALIGN_BOTTOM_RIGHT: x = bw - w, y = bh - h; break;
-    case LV_ALIGN_LEFT_MID: x = 0, y = bh / 2 - h / 2; break;
-    case LV_ALIGN_RIGHT_MID: x = bw - w, y = bh / 2 - h / 2; break;
-    case LV_ALIGN_CENTER: x = bw / 2 - w / 2, y = bh / 2 - h / 2; break;
-    case LV_ALIGN_OUT_TOP_LEFT: x = 0, y = -h; break;
-    case LV_ALIGN_OUT_TOP_MID: x = bw / 2 - w / 2, y = -h; break;
-    case LV_ALIGN_OUT_TOP_RIGHT: x = bw - w, y = -h; break;
-    case LV_ALIGN_OUT_BOTTOM_LEFT: x = 0, y = bh; break;
-    case LV_ALIGN_OUT_BOTTOM_MID: x = bw / 2 - w / 2, y = bh; break;
-    case LV_ALIGN_OUT_BOTTOM_RIGHT: x = bw - w, y = bh; break;
-    case LV_ALIGN_OUT_LEFT_TOP: x = -w, y = 0; break;
-    case LV_ALIGN_OUT_LEFT_MID: x = -w, y = bh / 2 - h / 2; break;
-    case LV_ALIGN_OUT_LEFT_BOTTOM: x = -w, y = bh - h; break;
-    case LV_ALIGN_OUT_RIGHT_TOP: x = bw, y = 0; break;
-    case LV_ALIGN_OUT_RIGHT_MID: x = bw, y = bh / 2 - h / 2; break;
-    case LV_ALIGN_OUT_RIGHT_BOTTOM: x = bw, y = bh - h; break;
+    case LV_ALIGN_TOP_LEFT:
+        x = 0, y = 0;
+        break;
+    case LV_ALIGN_TOP_MID:
+        x = bw / 2 - w / 2, y = 0;
+        break;
+    case LV_ALIGN_TOP_RIGHT:
+        x = bw - w, y = 0;
+        break;
+    case LV_ALIGN_BOTTOM_LEFT:
+        x = 0, y = bh - h;
+        break;
+    case LV_ALIGN_BOTTOM_MID:
+        x = bw / 2 - w / 2, y = bh - h;
+        break;
+    case LV_ALIGN_BOTTOM_RIGHT:
+        x = bw - w, y = bh - h;
+        break;
+    case LV_ALIGN_LEFT_MID:
+        x = 0, y = bh / 2 - h / 2;
+        break;
+    case LV_ALIGN_RIGHT_MID:
+        x = bw - w, y = bh / 2 - h / 2;
+        break;
+    case LV_ALIGN_CENTER:
+        x = bw / 2 - w / 2, y = bh / 2 - h / 2;
+        break;
+    case LV_ALIGN_OUT_TOP_LEFT:
+        x = 0, y = -h;
+        break;
+    case LV_ALIGN_OUT_TOP_MID:
+        x = bw / 2 - w / 2, y = -h;
+        break;
+    case LV_ALIGN_OUT_TOP_RIGHT:
+        x = bw - w, y = -h;
+        break;
+    case LV_ALIGN_OUT_BOTTOM_LEFT:
+        x = 0, y = bh;
+        break;
+    case LV_ALIGN_OUT_BOTTOM_MID:
+        x = bw / 2 - w / 2, y = bh;
+        break;
+    case LV_ALIGN_OUT_BOTTOM_RIGHT:
+        x = bw - w, y = bh;
+        break;
+    case LV_ALIGN_OUT_LEFT_TOP:
+        x = -w, y = 0;
+        break;
+    case LV_ALIGN_OUT_LEFT_MID:
+        x = -w, y = bh / 2 - h / 2;
+        break;
+    case LV_ALIGN_OUT_LEFT_BOTTOM:
+        x = -w, y = bh - h;
+        break;
+    case LV_ALIGN_OUT_RIGHT_TOP:
+        x = bw, y = 0;
+        break;
+    case LV_ALIGN_OUT_RIGHT_MID:
+        x = bw, y = bh / 2 - h / 2;
+        break;
+    case LV_ALIGN_OUT_RIGHT_BOTTOM:
+        x = bw, y = bh - h;
+        break;
     }
     const lv_obj_t *p = obj->parent;
     lv_coord_t pleft = (lv_coord_t)(lv_obj_get_style_pad_left(p, 0) + border_w(p));
@@ -99,28 +160,44 @@ void lv_obj_align_to(lv_obj_t *obj, const lv_obj_t *base, lv_align_t align, lv_c
     lv_obj_set_pos(obj, x, y);
 }
 
-void lv_obj_get_coords(const lv_obj_t *obj, lv_area_t *coords) { *coords = obj->coords; }
+void lv_obj_get_coords(const lv_obj_t *obj, lv_area_t *coords) {
+    *coords = obj->coords;
+}
 
 lv_coord_t lv_obj_get_x(const lv_obj_t *obj) {
     const lv_obj_t *p = obj->parent;
     if (!p)
         return obj->coords.x1;
-    return (lv_coord_t)(obj->coords.x1 - p->coords.x1 + p->scroll.x - lv_obj_get_style_pad_left(p, 0) - border_w(p));
+    return (lv_coord_t)(obj->coords.x1 - p->coords.x1 + p->scroll.x - lv_obj_get_style_pad_left(p, 0) -
+                        border_w(p));
 }
 
 lv_coord_t lv_obj_get_y(const lv_obj_t *obj) {
     const lv_obj_t *p = obj->parent;
     if (!p)
         return obj->coords.y1;
-    return (lv_coord_t)(obj->coords.y1 - p->coords.y1 + p->scroll.y - lv_obj_get_style_pad_top(p, 0) - border_w(p));
+    return (lv_coord_t)(obj->coords.y1 - p->coords.y1 + p->scroll.y - lv_obj_get_style_pad_top(p, 0) -
+                        border_w(p));
 }
 
-lv_coord_t lv_obj_get_x2(const lv_obj_t *obj) { return (lv_coord_t)(lv_obj_get_x(obj) + lv_obj_get_width(obj)); }
-lv_coord_t lv_obj_get_y2(const lv_obj_t *obj) { return (lv_coord_t)(lv_obj_get_y(obj) + lv_obj_get_height(obj)); }
-lv_coord_t lv_obj_get_x_aligned(const lv_obj_t *obj) { return lv_obj_get_style_x(obj, 0); }
-lv_coord_t lv_obj_get_y_aligned(const lv_obj_t *obj) { return lv_obj_get_style_y(obj, 0); }
-lv_coord_t lv_obj_get_width(const lv_obj_t *obj) { return lv_area_get_width(&obj->coords); }
-lv_coord_t lv_obj_get_height(const lv_obj_t *obj) { return lv_area_get_height(&obj->coords); }
+lv_coord_t lv_obj_get_x2(const lv_obj_t *obj) {
+    return (lv_coord_t)(lv_obj_get_x(obj) + lv_obj_get_width(obj));
+}
+lv_coord_t lv_obj_get_y2(const lv_obj_t *obj) {
+    return (lv_coord_t)(lv_obj_get_y(obj) + lv_obj_get_height(obj));
+}
+lv_coord_t lv_obj_get_x_aligned(const lv_obj_t *obj) {
+    return lv_obj_get_style_x(obj, 0);
+}
+lv_coord_t lv_obj_get_y_aligned(const lv_obj_t *obj) {
+    return lv_obj_get_style_y(obj, 0);
+}
+lv_coord_t lv_obj_get_width(const lv_obj_t *obj) {
+    return lv_area_get_width(&obj->coords);
+}
+lv_coord_t lv_obj_get_height(const lv_obj_t *obj) {
+    return lv_area_get_height(&obj->coords);
+}
 
 lv_coord_t lv_obj_get_content_width(const lv_obj_t *obj) {
     return (lv_coord_t)(lv_obj_get_width(obj) - lv_obj_get_style_pad_left(obj, 0) -
@@ -157,10 +234,16 @@ bool lv_obj_refresh_self_size(lv_obj_t *obj) {
     return true;
 }
 
-void lv_obj_refr_size(lv_obj_t *obj) { _lv_obj_changed(obj); }
-void lv_obj_refr_pos(lv_obj_t *obj) { _lv_obj_changed(obj); }
+void lv_obj_refr_size(lv_obj_t *obj) {
+    _lv_obj_changed(obj);
+}
+void lv_obj_refr_pos(lv_obj_t *obj) {
+    _lv_obj_changed(obj);
+}
 
-void lv_obj_move_to(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) { lv_obj_set_pos(obj, x, y); }
+void lv_obj_move_to(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
+    lv_obj_set_pos(obj, x, y);
+}
 
 void lv_obj_invalidate(const lv_obj_t *obj) {
     (void)obj;
@@ -182,9 +265,13 @@ bool lv_obj_is_visible(const lv_obj_t *obj) {
     return d && (scr == d->act_scr || scr == d->top_layer || scr == d->sys_layer);
 }
 
-bool lv_obj_hit_test(lv_obj_t *obj, const lv_point_t *point) { return _lv_area_is_point_on(&obj->coords, point, 0); }
+bool lv_obj_hit_test(lv_obj_t *obj, const lv_point_t *point) {
+    return _lv_area_is_point_on(&obj->coords, point, 0);
+}
 
-void lv_obj_set_ext_click_area(lv_obj_t *obj, lv_coord_t size) { (void)obj, (void)size; }
+void lv_obj_set_ext_click_area(lv_obj_t *obj, lv_coord_t size) {
+    (void)obj, (void)size;
+}
 
 void lv_obj_set_flex_flow(lv_obj_t *obj, lv_flex_flow_t flow) {
     lv_obj_set_style_flex_flow(obj, flow, 0);
@@ -245,27 +332,22 @@ static lv_coord_t resolve(lv_coord_t v, lv_coord_t parent) {
     return v;
 }
 
-/* Width and height the children take, from the content box's origin. */
-static void children_extent(const lv_obj_t *obj, lv_coord_t *ew, lv_coord_t *eh) {
+/* Width and height the children take, from the content box's origin; cw
+ * and ch are the content box's size where known (-1 when not). */
+static void children_extent(lv_obj_t *obj, lv_coord_t cw, lv_coord_t ch, lv_coord_t *ew, lv_coord_t *eh) {
     lv_coord_t w = 0, h = 0;
     bool flex = has_flex(obj);
-    lv_flex_flow_t flow = flex ? lv_obj_get_style_flex_flow(obj, 0) : 0;
-    bool row = !(flow & _LV_FLEX_COLUMN);
-    lv_coord_t gap_main = row ? lv_obj_get_style_pad_column(obj, 0) : lv_obj_get_style_pad_row(obj, 0);
-    uint32_t n = 0;
+    /* A flex container measures by laying its items out: wrapping needs the
+     * known side. */
+    if (flex)
+        flex_layout(obj, cw, ch);
     for (uint32_t i = 0; i < obj->child_cnt; i++) {
         const lv_obj_t *c = obj->children[i];
         if (c->flags & LV_OBJ_FLAG_HIDDEN)
             continue;
         if (flex && in_layout(c)) {
-            if (row) {
-                w = (lv_coord_t)(w + c->layout_w + (n ? gap_main : 0));
-                h = LV_MAX(h, c->layout_h);
-            } else {
-                h = (lv_coord_t)(h + c->layout_h + (n ? gap_main : 0));
-                w = LV_MAX(w, c->layout_w);
-            }
-            n++;
+            w = LV_MAX(w, c->layout_x + c->layout_w);
+            h = LV_MAX(h, c->layout_y + c->layout_h);
             continue;
         }
         if (c->flags & (LV_OBJ_FLAG_FLOATING | LV_OBJ_FLAG_IGNORE_LAYOUT))
@@ -291,8 +373,10 @@ static void children_extent(const lv_obj_t *obj, lv_coord_t *ew, lv_coord_t *eh)
 static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t force_w, lv_coord_t force_h) {
     lv_coord_t sw = lv_obj_get_style_width(obj, 0), sh = lv_obj_get_style_height(obj, 0);
     lv_coord_t b = border_w(obj);
-    lv_coord_t pad_h = (lv_coord_t)(lv_obj_get_style_pad_left(obj, 0) + lv_obj_get_style_pad_right(obj, 0) + 2 * b);
-    lv_coord_t pad_v = (lv_coord_t)(lv_obj_get_style_pad_top(obj, 0) + lv_obj_get_style_pad_bottom(obj, 0) + 2 * b);
+    lv_coord_t pad_h =
+        (lv_coord_t)(lv_obj_get_style_pad_left(obj, 0) + lv_obj_get_style_pad_right(obj, 0) + 2 * b);
+    lv_coord_t pad_v =
+        (lv_coord_t)(lv_obj_get_style_pad_top(obj, 0) + lv_obj_get_style_pad_bottom(obj, 0) + 2 * b);
     lv_coord_t min_w = resolve(lv_obj_get_style_min_width(obj, 0), pw);
     lv_coord_t max_w = resolve(lv_obj_get_style_max_width(obj, 0), pw);
     lv_coord_t min_h = resolve(lv_obj_get_style_min_height(obj, 0), ph);
@@ -313,13 +397,14 @@ static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t for
         size_obj(obj->children[i], cw, ch, -1, -1);
 
     lv_point_t self = {0, 0};
-    _lv_self_size_avail_w = cw >= 0 ? cw : (max_w < LV_COORD_MAX ? (lv_coord_t)(max_w - pad_h) : LV_COORD_MAX);
+    _lv_self_size_avail_w =
+        cw >= 0 ? cw : (max_w < LV_COORD_MAX ? (lv_coord_t)(max_w - pad_h) : LV_COORD_MAX);
     lv_event_send(obj, LV_EVENT_GET_SELF_SIZE, &self);
     _lv_self_size_avail_w = LV_COORD_MAX;
 
     if (w < 0 || h < 0) {
         lv_coord_t ew, eh;
-        children_extent(obj, &ew, &eh);
+        children_extent(obj, cw, ch, &ew, &eh);
         if (w < 0) {
             w = (lv_coord_t)(LV_MAX(ew, self.x) + pad_h);
             w = LV_CLAMP(min_w, w, max_w);
@@ -363,9 +448,15 @@ static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
             rx = resolve(lv_obj_get_style_x(c, 0), cw);
             ry = resolve(lv_obj_get_style_y(c, 0), ch);
             switch (lv_obj_get_style_align(c, 0)) {
-            case LV_ALIGN_TOP_MID: rx = (lv_coord_t)(rx + cw / 2 - w / 2); break;
-            case LV_ALIGN_TOP_RIGHT: rx = (lv_coord_t)(rx + cw - w); break;
-            case LV_ALIGN_BOTTOM_LEFT: ry = (lv_coord_t)(ry + ch - h); break;
+            case LV_ALIGN_TOP_MID:
+                rx = (lv_coord_t)(rx + cw / 2 - w / 2);
+                break;
+            case LV_ALIGN_TOP_RIGHT:
+                rx = (lv_coord_t)(rx + cw - w);
+                break;
+            case LV_ALIGN_BOTTOM_LEFT:
+                ry = (lv_coord_t)(ry + ch - h);
+                break;
             case LV_ALIGN_BOTTOM_MID:
                 rx = (lv_coord_t)(rx + cw / 2 - w / 2);
                 ry = (lv_coord_t)(ry + ch - h);
@@ -374,7 +465,9 @@ static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
                 rx = (lv_coord_t)(rx + cw - w);
                 ry = (lv_coord_t)(ry + ch - h);
                 break;
-            case LV_ALIGN_LEFT_MID: ry = (lv_coord_t)(ry + ch / 2 - h / 2); break;
+            case LV_ALIGN_LEFT_MID:
+                ry = (lv_coord_t)(ry + ch / 2 - h / 2);
+                break;
             case LV_ALIGN_RIGHT_MID:
                 rx = (lv_coord_t)(rx + cw - w);
                 ry = (lv_coord_t)(ry + ch / 2 - h / 2);
@@ -383,7 +476,8 @@ static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
                 rx = (lv_coord_t)(rx + cw / 2 - w / 2);
                 ry = (lv_coord_t)(ry + ch / 2 - h / 2);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         place_obj(c, (lv_coord_t)(cont.x1 + rx - obj->scroll.x), (lv_coord_t)(cont.y1 + ry - obj->scroll.y));
@@ -393,14 +487,19 @@ static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
 }
 
 /* Start offset and extra gap for placing items in free space. */
-static void place_free(lv_flex_align_t place, lv_coord_t free, uint32_t n, lv_coord_t *start, lv_coord_t *gap) {
+static void place_free(lv_flex_align_t place, lv_coord_t free, uint32_t n, lv_coord_t *start,
+                       lv_coord_t *gap) {
     *start = 0;
     *gap = 0;
     if (free < 0 && place >= LV_FLEX_ALIGN_SPACE_EVENLY)
         return;
     switch (place) {
-    case LV_FLEX_ALIGN_END: *start = free; break;
-    case LV_FLEX_ALIGN_CENTER: *start = (lv_coord_t)(free / 2); break;
+    case LV_FLEX_ALIGN_END:
+        *start = free;
+        break;
+    case LV_FLEX_ALIGN_CENTER:
+        *start = (lv_coord_t)(free / 2);
+        break;
     case LV_FLEX_ALIGN_SPACE_EVENLY:
         *gap = (lv_coord_t)(free / (lv_coord_t)(n + 1));
         *start = *gap;
@@ -413,7 +512,8 @@ static void place_free(lv_flex_align_t place, lv_coord_t free, uint32_t n, lv_co
         if (n > 1)
             *gap = (lv_coord_t)(free / (lv_coord_t)(n - 1));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -458,7 +558,8 @@ static void flex_layout(lv_obj_t *obj, lv_coord_t cw, lv_coord_t ch) {
         i = j;
     }
     lv_coord_t tpos, tgap;
-    place_free(track_place, cross_size >= 0 ? (lv_coord_t)(cross_size - tracks_cross) : 0, track_cnt, &tpos, &tgap);
+    place_free(track_place, cross_size >= 0 ? (lv_coord_t)(cross_size - tracks_cross) : 0, track_cnt, &tpos,
+               &tgap);
 
     i = 0;
     while (i < obj->child_cnt) {
@@ -558,15 +659,33 @@ void lv_obj_set_scrollbar_mode(lv_obj_t *obj, lv_scrollbar_mode_t mode) {
     obj->scrollbar_mode = mode;
     lv_obj_invalidate(obj);
 }
-void lv_obj_set_scroll_dir(lv_obj_t *obj, lv_dir_t dir) { obj->scroll_dir = dir; }
-void lv_obj_set_scroll_snap_x(lv_obj_t *obj, lv_scroll_snap_t align) { (void)obj, (void)align; }
-void lv_obj_set_scroll_snap_y(lv_obj_t *obj, lv_scroll_snap_t align) { (void)obj, (void)align; }
-lv_scrollbar_mode_t lv_obj_get_scrollbar_mode(const lv_obj_t *obj) { return obj->scrollbar_mode; }
-lv_dir_t lv_obj_get_scroll_dir(const lv_obj_t *obj) { return obj->scroll_dir; }
-lv_coord_t lv_obj_get_scroll_x(const lv_obj_t *obj) { return obj->scroll.x; }
-lv_coord_t lv_obj_get_scroll_y(const lv_obj_t *obj) { return obj->scroll.y; }
-lv_coord_t lv_obj_get_scroll_top(lv_obj_t *obj) { return obj->scroll.y; }
-lv_coord_t lv_obj_get_scroll_left(lv_obj_t *obj) { return obj->scroll.x; }
+void lv_obj_set_scroll_dir(lv_obj_t *obj, lv_dir_t dir) {
+    obj->scroll_dir = dir;
+}
+void lv_obj_set_scroll_snap_x(lv_obj_t *obj, lv_scroll_snap_t align) {
+    (void)obj, (void)align;
+}
+void lv_obj_set_scroll_snap_y(lv_obj_t *obj, lv_scroll_snap_t align) {
+    (void)obj, (void)align;
+}
+lv_scrollbar_mode_t lv_obj_get_scrollbar_mode(const lv_obj_t *obj) {
+    return obj->scrollbar_mode;
+}
+lv_dir_t lv_obj_get_scroll_dir(const lv_obj_t *obj) {
+    return obj->scroll_dir;
+}
+lv_coord_t lv_obj_get_scroll_x(const lv_obj_t *obj) {
+    return obj->scroll.x;
+}
+lv_coord_t lv_obj_get_scroll_y(const lv_obj_t *obj) {
+    return obj->scroll.y;
+}
+lv_coord_t lv_obj_get_scroll_top(lv_obj_t *obj) {
+    return obj->scroll.y;
+}
+lv_coord_t lv_obj_get_scroll_left(lv_obj_t *obj) {
+    return obj->scroll.x;
+}
 
 lv_coord_t lv_obj_get_scroll_bottom(lv_obj_t *obj) {
     lv_obj_update_layout(obj);

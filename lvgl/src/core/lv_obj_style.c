@@ -74,7 +74,9 @@ void lv_obj_refresh_style(lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
     _lv_obj_changed(obj);
 }
 
-void lv_obj_enable_style_refresh(bool en) { (void)en; }
+void lv_obj_enable_style_refresh(bool en) {
+    (void)en;
+}
 
 void lv_obj_set_local_style_prop(lv_obj_t *obj, lv_style_prop_t prop, lv_style_value_t value,
                                  lv_style_selector_t selector) {
@@ -252,7 +254,8 @@ void lv_draw_img_dsc_init(lv_draw_img_dsc_t *d) {
 }
 
 void lv_obj_init_draw_img_dsc(lv_obj_t *obj, lv_part_t part, lv_draw_img_dsc_t *d) {
-    d->opa = (lv_opa_t)(lv_obj_get_style_img_opa(obj, part) * lv_obj_get_style_opa_recursive(obj, part) / 255);
+    d->opa =
+        (lv_opa_t)(lv_obj_get_style_img_opa(obj, part) * lv_obj_get_style_opa_recursive(obj, part) / 255);
     d->recolor_opa = lv_obj_get_style_img_recolor_opa(obj, part);
     d->recolor = lv_obj_get_style_img_recolor(obj, part);
 }
@@ -266,6 +269,7 @@ void lv_draw_arc_dsc_init(lv_draw_arc_dsc_t *d) {
 void lv_obj_init_draw_arc_dsc(lv_obj_t *obj, lv_part_t part, lv_draw_arc_dsc_t *d) {
     d->width = lv_obj_get_style_arc_width(obj, part);
     d->color = lv_obj_get_style_arc_color(obj, part);
-    d->opa = (lv_opa_t)(lv_obj_get_style_arc_opa(obj, part) * lv_obj_get_style_opa_recursive(obj, part) / 255);
+    d->opa =
+        (lv_opa_t)(lv_obj_get_style_arc_opa(obj, part) * lv_obj_get_style_opa_recursive(obj, part) / 255);
     d->rounded = lv_obj_get_style_arc_rounded(obj, part);
 }

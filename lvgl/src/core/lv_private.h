@@ -41,12 +41,12 @@ void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj, lv_opa_t parent_opa);
 
 /* What a widget's draw callback gets in the DRAW_MAIN and DRAW_POST events. */
 struct _lv_draw_ctx_t {
-    void *cr;        /* cairo context over the working surface */
-    void *dst;       /* pixman image of the working surface */
-    lv_area_t clip;  /* current clip, absolute */
-    lv_opa_t opa;    /* opacity of the object, ancestors included */
+    void *cr;       /* cairo context over the working surface */
+    void *dst;      /* pixman image of the working surface */
+    lv_area_t clip; /* current clip, absolute */
+    lv_opa_t opa;   /* opacity of the object, ancestors included */
     uint32_t *pixels;
-    int stride;      /* in pixels */
+    int stride; /* in pixels */
 };
 
 typedef struct {
@@ -113,17 +113,20 @@ void lv_obj_init_draw_arc_dsc(lv_obj_t *obj, lv_part_t part, lv_draw_arc_dsc_t *
 void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *dsc, const lv_area_t *coords);
 /* Text in coords, lines broken at max_w (LV_COORD_MAX: only at '\n');
  * ofs shifts the text (scrolling labels). */
-void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *dsc, const lv_area_t *coords, const char *txt,
-                   lv_coord_t max_w, lv_point_t ofs);
+void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *dsc, const lv_area_t *coords,
+                   const char *txt, lv_coord_t max_w, lv_point_t ofs);
 /* Image whose unzoomed, unrotated top-left corner is at coords.x1/y1. */
-void lv_draw_img(lv_draw_ctx_t *ctx, const lv_draw_img_dsc_t *dsc, const lv_area_t *coords, const lv_img_dsc_t *src);
+void lv_draw_img(lv_draw_ctx_t *ctx, const lv_draw_img_dsc_t *dsc, const lv_area_t *coords,
+                 const lv_img_dsc_t *src);
 void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *dsc, const lv_point_t *center, uint16_t radius,
                  uint16_t start_angle, uint16_t end_angle);
 
 /* Text layout (lv_txt.c) */
 uint32_t _lv_txt_utf8_next(const char *txt, uint32_t *i);
-uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space, lv_coord_t max_w);
-lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font, lv_coord_t letter_space);
+uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space,
+                              lv_coord_t max_w);
+lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font,
+                             lv_coord_t letter_space);
 void lv_txt_get_size(lv_point_t *size_res, const char *text, const lv_font_t *font, lv_coord_t letter_space,
                      lv_coord_t line_space, lv_coord_t max_width, uint32_t flag);
 

@@ -79,11 +79,13 @@ bool _lv_render_init(lv_disp_t *disp) {
     if (!r->pixels || !r->glyph_bits)
         goto fail;
     r->dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, r->w, r->h, r->pixels, r->w * 4);
-    r->cs = cairo_image_surface_create_for_data((unsigned char *)r->pixels, CAIRO_FORMAT_ARGB32, r->w, r->h, r->w * 4);
+    r->cs = cairo_image_surface_create_for_data((unsigned char *)r->pixels, CAIRO_FORMAT_ARGB32, r->w, r->h,
+                                                r->w * 4);
     r->cr = cairo_create(r->cs);
     r->out1 = wrap565(disp->driver->draw_buf->buf1, r->w, r->h);
     r->out2 = wrap565(disp->driver->draw_buf->buf2, r->w, r->h);
-    r->glyph_mask = pixman_image_create_bits(PIXMAN_a8, GLYPH_MAX, GLYPH_MAX, (uint32_t *)r->glyph_bits, GLYPH_MAX);
+    r->glyph_mask =
+        pixman_image_create_bits(PIXMAN_a8, GLYPH_MAX, GLYPH_MAX, (uint32_t *)r->glyph_bits, GLYPH_MAX);
     r->solid = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->solid_bits, 4);
     r->opa_mask = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->opa_bits, 4);
     if (!r->dst || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS || !r->out1 || !r->glyph_mask || !r->solid ||
@@ -184,7 +186,8 @@ static cairo_pattern_t *gradient(const lv_draw_rect_dsc_t *d, lv_coord_t len) {
     for (int i = 0; i < GRAD_CACHE_SIZE; i++) {
         grad_entry_t *g = &cur->grads[i];
         if (g->pat && g->c1.full == d->bg_color.full && g->c2.full == d->bg_grad_color.full &&
-            g->dir == d->bg_grad_dir && g->stop1 == d->bg_main_stop && g->stop2 == d->bg_grad_stop && g->len == len) {
+            g->dir == d->bg_grad_dir && g->stop1 == d->bg_main_stop && g->stop2 == d->bg_grad_stop &&
+            g->len == len) {
             hit = g;
             break;
         }
@@ -253,7 +256,8 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
         }
     }
 
-    if (visible && d->border_width > 0 && d->border_opa > LV_OPA_MIN && d->border_side != LV_BORDER_SIDE_NONE) {
+    if (visible && d->border_width > 0 && d->border_opa > LV_OPA_MIN &&
+        d->border_side != LV_BORDER_SIDE_NONE) {
         lv_coord_t bw = LV_MIN(d->border_width, LV_MIN(w, h) / 2);
         if (bw < 1)
             bw = 1;
@@ -267,8 +271,10 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
                 lv_area_set(&a, coords->x1, (lv_coord_t)(coords->y2 - bw + 1), coords->x2, coords->y2);
                 fill_rect(ctx, &a, d->border_color, d->border_opa);
             }
-            lv_coord_t y1 = (d->border_side & LV_BORDER_SIDE_TOP) ? (lv_coord_t)(coords->y1 + bw) : coords->y1;
-            lv_coord_t y2 = (d->border_side & LV_BORDER_SIDE_BOTTOM) ? (lv_coord_t)(coords->y2 - bw) : coords->y2;
+            lv_coord_t y1 =
+                (d->border_side & LV_BORDER_SIDE_TOP) ? (lv_coord_t)(coords->y1 + bw) : coords->y1;
+            lv_coord_t y2 =
+                (d->border_side & LV_BORDER_SIDE_BOTTOM) ? (lv_coord_t)(coords->y2 - bw) : coords->y2;
             if (d->border_side & LV_BORDER_SIDE_LEFT) {
                 lv_area_set(&a, coords->x1, y1, (lv_coord_t)(coords->x1 + bw - 1), y2);
                 fill_rect(ctx, &a, d->border_color, d->border_opa);
@@ -279,7 +285,8 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
             }
         } else {
             clip_cairo(cr, &ctx->clip);
-            rounded_path(cr, coords->x1 + bw / 2.0, coords->y1 + bw / 2.0, w - bw, h - bw, LV_MAX(0, rad - bw / 2.0));
+            rounded_path(cr, coords->x1 + bw / 2.0, coords->y1 + bw / 2.0, w - bw, h - bw,
+                         LV_MAX(0, rad - bw / 2.0));
             set_cairo_color(cr, d->border_color, d->border_opa);
             cairo_set_line_width(cr, bw);
             cairo_stroke(cr);
@@ -301,9 +308,11 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
             fill_rect(ctx, &a, d->outline_color, d->outline_opa);
             lv_area_set(&a, o.x1, (lv_coord_t)(o.y2 - ow + 1), o.x2, o.y2);
             fill_rect(ctx, &a, d->outline_color, d->outline_opa);
-            lv_area_set(&a, o.x1, (lv_coord_t)(o.y1 + ow), (lv_coord_t)(o.x1 + ow - 1), (lv_coord_t)(o.y2 - ow));
+            lv_area_set(&a, o.x1, (lv_coord_t)(o.y1 + ow), (lv_coord_t)(o.x1 + ow - 1),
+                        (lv_coord_t)(o.y2 - ow));
             fill_rect(ctx, &a, d->outline_color, d->outline_opa);
-            lv_area_set(&a, (lv_coord_t)(o.x2 - ow + 1), (lv_coord_t)(o.y1 + ow), o.x2, (lv_coord_t)(o.y2 - ow));
+            lv_area_set(&a, (lv_coord_t)(o.x2 - ow + 1), (lv_coord_t)(o.y1 + ow), o.x2,
+                        (lv_coord_t)(o.y2 - ow));
             fill_rect(ctx, &a, d->outline_color, d->outline_opa);
         } else {
             clip_cairo(cr, &ctx->clip);
@@ -319,7 +328,8 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
 
 /* Unpacks a glyph's bpp-bit pixels into the 8-bit mask image. */
 static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp) {
-    static const uint8_t scale4[16] = {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255};
+    static const uint8_t scale4[16] = {0,   17,  34,  51,  68,  85,  102, 119,
+                                       136, 153, 170, 187, 204, 221, 238, 255};
     uint8_t *dst = cur->glyph_bits;
     uint32_t bit = 0;
     for (uint32_t y = 0; y < h; y++) {
@@ -327,10 +337,18 @@ static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp)
         for (uint32_t x = 0; x < w; x++) {
             uint8_t v;
             switch (bpp) {
-            case 8: v = bm[bit >> 3]; break;
-            case 4: v = scale4[(bm[bit >> 3] >> (4 - (bit & 7))) & 0xF]; break;
-            case 2: v = (uint8_t)(((bm[bit >> 3] >> (6 - (bit & 7))) & 0x3) * 85); break;
-            default: v = (bm[bit >> 3] >> (7 - (bit & 7))) & 1 ? 255 : 0; break;
+            case 8:
+                v = bm[bit >> 3];
+                break;
+            case 4:
+                v = scale4[(bm[bit >> 3] >> (4 - (bit & 7))) & 0xF];
+                break;
+            case 2:
+                v = (uint8_t)(((bm[bit >> 3] >> (6 - (bit & 7))) & 0x3) * 85);
+                break;
+            default:
+                v = (bm[bit >> 3] >> (7 - (bit & 7))) & 1 ? 255 : 0;
+                break;
             }
             row[x] = v;
             bit += bpp;
@@ -462,7 +480,8 @@ static img_entry_t *cache_slot(void) {
 static img_entry_t *cache_find(const lv_img_dsc_t *src, const lv_draw_img_dsc_t *d, bool plain) {
     for (int i = 0; i < IMG_CACHE_SIZE; i++) {
         img_entry_t *e = &cur->imgs[i];
-        if (!e->img || e->src != src || e->recolor.full != d->recolor.full || e->recolor_opa != d->recolor_opa)
+        if (!e->img || e->src != src || e->recolor.full != d->recolor.full ||
+            e->recolor_opa != d->recolor_opa)
             continue;
         if (plain ? (e->zoom == LV_IMG_ZOOM_NONE && e->angle == 0)
                   : (e->zoom == d->zoom && e->angle == d->angle && e->pivot.x == d->pivot.x &&
@@ -542,7 +561,8 @@ static img_entry_t *transformed_image(const lv_img_dsc_t *src, const lv_draw_img
     pixman_transform_t t;
     pixman_transform_from_pixman_f_transform(&t, &ft);
     pixman_image_set_transform(base->img, &t);
-    pixman_image_set_filter(base->img, d->antialias ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, NULL, 0);
+    pixman_image_set_filter(base->img, d->antialias ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, NULL,
+                            0);
     pixman_image_composite32(PIXMAN_OP_SRC, base->img, NULL, img, 0, 0, 0, 0, 0, 0, bw, bh);
     pixman_image_set_transform(base->img, NULL);
     pixman_image_set_filter(base->img, PIXMAN_FILTER_NEAREST, NULL, 0);
@@ -564,7 +584,8 @@ static img_entry_t *transformed_image(const lv_img_dsc_t *src, const lv_draw_img
     return e;
 }
 
-void lv_draw_img(lv_draw_ctx_t *ctx, const lv_draw_img_dsc_t *d, const lv_area_t *coords, const lv_img_dsc_t *src) {
+void lv_draw_img(lv_draw_ctx_t *ctx, const lv_draw_img_dsc_t *d, const lv_area_t *coords,
+                 const lv_img_dsc_t *src) {
     if (!src || d->opa <= LV_OPA_MIN || src->header.w == 0 || src->header.h == 0)
         return;
     bool plain = d->zoom == LV_IMG_ZOOM_NONE && d->angle == 0;
@@ -583,8 +604,8 @@ void lv_draw_img(lv_draw_ctx_t *ctx, const lv_draw_img_dsc_t *d, const lv_area_t
         cur->opa_bits[0] = (uint32_t)d->opa << 24;
         mask = cur->opa_mask;
     }
-    pixman_image_composite32(PIXMAN_OP_OVER, e->img, mask, ctx->dst, r.x1 - a.x1, r.y1 - a.y1, 0, 0, r.x1, r.y1,
-                             lv_area_get_width(&r), lv_area_get_height(&r));
+    pixman_image_composite32(PIXMAN_OP_OVER, e->img, mask, ctx->dst, r.x1 - a.x1, r.y1 - a.y1, 0, 0, r.x1,
+                             r.y1, lv_area_get_width(&r), lv_area_get_height(&r));
 }
 
 void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_t *center, uint16_t radius,
@@ -611,7 +632,8 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
 
 /* Objects that draw outside their box (transformed images, outlines). */
 static lv_coord_t ext_draw(lv_obj_t *obj) {
-    lv_coord_t ext = (lv_coord_t)(lv_obj_get_style_outline_width(obj, 0) + lv_obj_get_style_outline_pad(obj, 0));
+    lv_coord_t ext =
+        (lv_coord_t)(lv_obj_get_style_outline_width(obj, 0) + lv_obj_get_style_outline_pad(obj, 0));
     if (lv_obj_has_class(obj, &lv_img_class)) {
         lv_img_t *img = (lv_img_t *)obj;
         if (img->zoom != LV_IMG_ZOOM_NONE || img->angle != 0)

@@ -29,8 +29,8 @@ uint16_t lv_font_get_glyph_width(const lv_font_t *font, uint32_t letter, uint32_
     return lv_font_get_glyph_dsc(font, &g, letter, letter_next) ? g.adv_w : 0;
 }
 
-bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out, uint32_t unicode_letter,
-                                   uint32_t unicode_letter_next) {
+bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out,
+                                   uint32_t unicode_letter, uint32_t unicode_letter_next) {
     const lv_font_fmt_txt_dsc_t *fdsc = font->dsc;
     /* A non-breaking space is drawn as a space. */
     if (unicode_letter == 0x00A0)

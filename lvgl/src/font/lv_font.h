@@ -29,7 +29,8 @@ typedef enum {
 } lv_font_subpx_t;
 
 typedef struct _lv_font_t {
-    bool (*get_glyph_dsc)(const struct _lv_font_t *, lv_font_glyph_dsc_t *, uint32_t letter, uint32_t letter_next);
+    bool (*get_glyph_dsc)(const struct _lv_font_t *, lv_font_glyph_dsc_t *, uint32_t letter,
+                          uint32_t letter_next);
     const uint8_t *(*get_glyph_bitmap)(const struct _lv_font_t *, uint32_t letter);
     lv_coord_t line_height;
     lv_coord_t base_line; /* distance of the baseline from the bottom of the line */
@@ -49,7 +50,9 @@ bool lv_font_get_glyph_dsc(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out, 
                            uint32_t letter_next);
 const uint8_t *lv_font_get_glyph_bitmap(const lv_font_t *font, uint32_t letter);
 uint16_t lv_font_get_glyph_width(const lv_font_t *font, uint32_t letter, uint32_t letter_next);
-static inline lv_coord_t lv_font_get_line_height(const lv_font_t *font) { return font->line_height; }
+static inline lv_coord_t lv_font_get_line_height(const lv_font_t *font) {
+    return font->line_height;
+}
 
 /* lv_font_conv's descriptor tables */
 typedef struct {
@@ -117,8 +120,8 @@ typedef struct {
     lv_font_fmt_txt_glyph_cache_t *cache;
 } lv_font_fmt_txt_dsc_t;
 
-bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out, uint32_t unicode_letter,
-                                   uint32_t unicode_letter_next);
+bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out,
+                                   uint32_t unicode_letter, uint32_t unicode_letter_next);
 const uint8_t *lv_font_get_bitmap_fmt_txt(const lv_font_t *font, uint32_t letter);
 
 /* The library's own default font: DejaVu Sans, 14 pixels, 4 bits per pixel. */

@@ -133,7 +133,9 @@ static int32_t value_at(const lv_anim_t *a, int32_t p) {
     return a->start_value + (int32_t)(((int64_t)(a->end_value - a->start_value) * p) >> LV_ANIM_RES_SHIFT);
 }
 
-int32_t lv_anim_path_linear(const lv_anim_t *a) { return value_at(a, progress(a)); }
+int32_t lv_anim_path_linear(const lv_anim_t *a) {
+    return value_at(a, progress(a));
+}
 
 int32_t lv_anim_path_ease_in(const lv_anim_t *a) {
     int64_t p = progress(a);
@@ -170,7 +172,9 @@ int32_t lv_anim_path_bounce(const lv_anim_t *a) {
     return value_at(a, (int32_t)LV_CLAMP(0, r, LV_ANIM_RESOLUTION));
 }
 
-int32_t lv_anim_path_step(const lv_anim_t *a) { return a->act_time >= a->time ? a->end_value : a->start_value; }
+int32_t lv_anim_path_step(const lv_anim_t *a) {
+    return a->act_time >= a->time ? a->end_value : a->start_value;
+}
 
 static void anim_ready(anim_slot_t *s) {
     lv_anim_t *a = &s->a;
@@ -236,4 +240,6 @@ static void anim_timer_cb(lv_timer_t *t) {
     }
 }
 
-void lv_anim_refr_now(void) { anim_timer_cb(anim_timer); }
+void lv_anim_refr_now(void) {
+    anim_timer_cb(anim_timer);
+}

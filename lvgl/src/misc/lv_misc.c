@@ -32,8 +32,12 @@ lv_color_t lv_color_mix(lv_color_t c1, lv_color_t c2, uint8_t mix) {
     return r;
 }
 
-lv_color_t lv_color_lighten(lv_color_t c, lv_opa_t lvl) { return lv_color_mix(lv_color_white(), c, lvl); }
-lv_color_t lv_color_darken(lv_color_t c, lv_opa_t lvl) { return lv_color_mix(lv_color_black(), c, lvl); }
+lv_color_t lv_color_lighten(lv_color_t c, lv_opa_t lvl) {
+    return lv_color_mix(lv_color_white(), c, lvl);
+}
+lv_color_t lv_color_darken(lv_color_t c, lv_opa_t lvl) {
+    return lv_color_mix(lv_color_black(), c, lvl);
+}
 
 lv_color_t lv_color_hsv_to_rgb(uint16_t h, uint8_t s, uint8_t v) {
     float hf = (float)(h % 360) / 60.0f, sf = s / 100.0f, vf = v / 100.0f;
@@ -41,12 +45,24 @@ lv_color_t lv_color_hsv_to_rgb(uint16_t h, uint8_t s, uint8_t v) {
     float f = hf - (float)i, p = vf * (1 - sf), q = vf * (1 - sf * f), t = vf * (1 - sf * (1 - f));
     float r, g, b;
     switch (i) {
-    case 0: r = vf, g = t, b = p; break;
-    case 1: r = q, g = vf, b = p; break;
-    case 2: r = p, g = vf, b = t; break;
-    case 3: r = p, g = q, b = vf; break;
-    case 4: r = t, g = p, b = vf; break;
-    default: r = vf, g = p, b = q; break;
+    case 0:
+        r = vf, g = t, b = p;
+        break;
+    case 1:
+        r = q, g = vf, b = p;
+        break;
+    case 2:
+        r = p, g = vf, b = t;
+        break;
+    case 3:
+        r = p, g = q, b = vf;
+        break;
+    case 4:
+        r = t, g = p, b = vf;
+        break;
+    default:
+        r = vf, g = p, b = q;
+        break;
     }
     return lv_color_make((uint8_t)(r * 255), (uint8_t)(g * 255), (uint8_t)(b * 255));
 }
@@ -65,9 +81,15 @@ lv_color_t lv_palette_darken(lv_palette_t p, uint8_t lvl) {
     return lv_color_mix(lv_color_black(), lv_palette_main(p), (uint8_t)LV_MIN(lvl * 40, 255));
 }
 
-void *lv_mem_alloc(size_t size) { return malloc(size ? size : 1); }
-void *lv_mem_realloc(void *p, size_t size) { return realloc(p, size ? size : 1); }
-void lv_mem_free(void *p) { free(p); }
+void *lv_mem_alloc(size_t size) {
+    return malloc(size ? size : 1);
+}
+void *lv_mem_realloc(void *p, size_t size) {
+    return realloc(p, size ? size : 1);
+}
+void lv_mem_free(void *p) {
+    free(p);
+}
 
 int16_t lv_trigo_sin(int16_t angle) {
     int a = angle % 360;

@@ -11,7 +11,9 @@ static const uint8_t inherited[_LV_STYLE_NUM_BUILT_IN_PROPS] = {
 #undef _LV_INH
 };
 
-void lv_style_init(lv_style_t *style) { memset(style, 0, sizeof(*style)); }
+void lv_style_init(lv_style_t *style) {
+    memset(style, 0, sizeof(*style));
+}
 
 void lv_style_reset(lv_style_t *style) {
     free(style->entries);
@@ -57,7 +59,8 @@ lv_res_t lv_style_get_prop(const lv_style_t *style, lv_style_prop_t prop, lv_sty
 bool lv_style_remove_prop(lv_style_t *style, lv_style_prop_t prop) {
     for (uint16_t i = 0; i < style->count; i++) {
         if (style->entries[i].prop == prop) {
-            memmove(&style->entries[i], &style->entries[i + 1], (style->count - i - 1) * sizeof(style->entries[0]));
+            memmove(&style->entries[i], &style->entries[i + 1],
+                    (style->count - i - 1) * sizeof(style->entries[0]));
             style->count--;
             style->has[prop >> 6] &= ~(1ULL << (prop & 63));
             _lv_style_changed();
@@ -67,15 +70,17 @@ bool lv_style_remove_prop(lv_style_t *style, lv_style_prop_t prop) {
     return false;
 }
 
-bool lv_style_is_empty(const lv_style_t *style) { return style->count == 0; }
+bool lv_style_is_empty(const lv_style_t *style) {
+    return style->count == 0;
+}
 
 lv_style_value_t lv_style_prop_get_default(lv_style_prop_t prop) {
     lv_style_value_t v;
     memset(&v, 0, sizeof(v));
     switch (prop) {
-#define _LV_DEF(l, U, t, f, i, d)                                                                             \
-    case LV_STYLE_##U:                                                                                        \
-        _LV_DEF_##f(v, d);                                                                                    \
+#define _LV_DEF(l, U, t, f, i, d)                                                                            \
+    case LV_STYLE_##U:                                                                                       \
+        _LV_DEF_##f(v, d);                                                                                   \
         break;
 #define _LV_DEF_num(v, d) (v).num = (int32_t)(d)
 #define _LV_DEF_ptr(v, d) (v).ptr = NULL

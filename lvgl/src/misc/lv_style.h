@@ -75,93 +75,93 @@ typedef union {
 
 /* Every property the library knows, in one table:
  * _P(lower-case name, upper-case name, value type, value field, inherited, default) */
-#define _LV_STYLE_PROPS(_P)                                                                                    \
-    _P(width, WIDTH, lv_coord_t, num, 0, 0)                                                                    \
-    _P(min_width, MIN_WIDTH, lv_coord_t, num, 0, 0)                                                            \
-    _P(max_width, MAX_WIDTH, lv_coord_t, num, 0, LV_COORD_MAX)                                                 \
-    _P(height, HEIGHT, lv_coord_t, num, 0, 0)                                                                  \
-    _P(min_height, MIN_HEIGHT, lv_coord_t, num, 0, 0)                                                          \
-    _P(max_height, MAX_HEIGHT, lv_coord_t, num, 0, LV_COORD_MAX)                                               \
-    _P(x, X, lv_coord_t, num, 0, 0)                                                                            \
-    _P(y, Y, lv_coord_t, num, 0, 0)                                                                            \
-    _P(align, ALIGN, lv_align_t, num, 0, 0)                                                                    \
-    _P(transform_width, TRANSFORM_WIDTH, lv_coord_t, num, 0, 0)                                                \
-    _P(transform_height, TRANSFORM_HEIGHT, lv_coord_t, num, 0, 0)                                              \
-    _P(translate_x, TRANSLATE_X, lv_coord_t, num, 0, 0)                                                        \
-    _P(translate_y, TRANSLATE_Y, lv_coord_t, num, 0, 0)                                                        \
-    _P(transform_zoom, TRANSFORM_ZOOM, lv_coord_t, num, 0, 256)                                                \
-    _P(transform_angle, TRANSFORM_ANGLE, lv_coord_t, num, 0, 0)                                                \
-    _P(transform_pivot_x, TRANSFORM_PIVOT_X, lv_coord_t, num, 0, 0)                                            \
-    _P(transform_pivot_y, TRANSFORM_PIVOT_Y, lv_coord_t, num, 0, 0)                                            \
-    _P(pad_top, PAD_TOP, lv_coord_t, num, 0, 0)                                                                \
-    _P(pad_bottom, PAD_BOTTOM, lv_coord_t, num, 0, 0)                                                          \
-    _P(pad_left, PAD_LEFT, lv_coord_t, num, 0, 0)                                                              \
-    _P(pad_right, PAD_RIGHT, lv_coord_t, num, 0, 0)                                                            \
-    _P(pad_row, PAD_ROW, lv_coord_t, num, 0, 0)                                                                \
-    _P(pad_column, PAD_COLUMN, lv_coord_t, num, 0, 0)                                                          \
-    _P(base_dir, BASE_DIR, lv_base_dir_t, num, 1, LV_BASE_DIR_LTR)                                             \
-    _P(clip_corner, CLIP_CORNER, bool, num, 0, 0)                                                              \
-    _P(bg_color, BG_COLOR, lv_color_t, color, 0, 0xFFFF)                                                       \
-    _P(bg_opa, BG_OPA, lv_opa_t, num, 0, LV_OPA_TRANSP)                                                        \
-    _P(bg_grad_color, BG_GRAD_COLOR, lv_color_t, color, 0, 0)                                                  \
-    _P(bg_grad_dir, BG_GRAD_DIR, lv_grad_dir_t, num, 0, LV_GRAD_DIR_NONE)                                      \
-    _P(bg_main_stop, BG_MAIN_STOP, lv_coord_t, num, 0, 0)                                                      \
-    _P(bg_grad_stop, BG_GRAD_STOP, lv_coord_t, num, 0, 255)                                                    \
-    _P(bg_grad, BG_GRAD, const lv_grad_dsc_t *, ptr, 0, 0)                                                     \
-    _P(bg_dither_mode, BG_DITHER_MODE, lv_dither_mode_t, num, 0, LV_DITHER_NONE)                               \
-    _P(bg_img_src, BG_IMG_SRC, const void *, ptr, 0, 0)                                                        \
-    _P(bg_img_opa, BG_IMG_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                 \
-    _P(bg_img_recolor, BG_IMG_RECOLOR, lv_color_t, color, 0, 0)                                                \
-    _P(bg_img_recolor_opa, BG_IMG_RECOLOR_OPA, lv_opa_t, num, 0, LV_OPA_TRANSP)                                \
-    _P(bg_img_tiled, BG_IMG_TILED, bool, num, 0, 0)                                                            \
-    _P(border_color, BORDER_COLOR, lv_color_t, color, 0, 0)                                                    \
-    _P(border_opa, BORDER_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                 \
-    _P(border_width, BORDER_WIDTH, lv_coord_t, num, 0, 0)                                                      \
-    _P(border_side, BORDER_SIDE, lv_border_side_t, num, 0, LV_BORDER_SIDE_FULL)                                \
-    _P(border_post, BORDER_POST, bool, num, 0, 0)                                                              \
-    _P(outline_width, OUTLINE_WIDTH, lv_coord_t, num, 0, 0)                                                    \
-    _P(outline_color, OUTLINE_COLOR, lv_color_t, color, 0, 0)                                                  \
-    _P(outline_opa, OUTLINE_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                               \
-    _P(outline_pad, OUTLINE_PAD, lv_coord_t, num, 0, 0)                                                        \
-    _P(shadow_width, SHADOW_WIDTH, lv_coord_t, num, 0, 0)                                                      \
-    _P(shadow_ofs_x, SHADOW_OFS_X, lv_coord_t, num, 0, 0)                                                      \
-    _P(shadow_ofs_y, SHADOW_OFS_Y, lv_coord_t, num, 0, 0)                                                      \
-    _P(shadow_spread, SHADOW_SPREAD, lv_coord_t, num, 0, 0)                                                    \
-    _P(shadow_color, SHADOW_COLOR, lv_color_t, color, 0, 0)                                                    \
-    _P(shadow_opa, SHADOW_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                 \
-    _P(img_opa, IMG_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                       \
-    _P(img_recolor, IMG_RECOLOR, lv_color_t, color, 0, 0)                                                      \
-    _P(img_recolor_opa, IMG_RECOLOR_OPA, lv_opa_t, num, 0, LV_OPA_TRANSP)                                      \
-    _P(line_width, LINE_WIDTH, lv_coord_t, num, 0, 0)                                                          \
-    _P(line_dash_width, LINE_DASH_WIDTH, lv_coord_t, num, 0, 0)                                                \
-    _P(line_dash_gap, LINE_DASH_GAP, lv_coord_t, num, 0, 0)                                                    \
-    _P(line_rounded, LINE_ROUNDED, bool, num, 0, 0)                                                            \
-    _P(line_color, LINE_COLOR, lv_color_t, color, 0, 0)                                                        \
-    _P(line_opa, LINE_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                     \
-    _P(arc_width, ARC_WIDTH, lv_coord_t, num, 0, 0)                                                            \
-    _P(arc_rounded, ARC_ROUNDED, bool, num, 0, 0)                                                              \
-    _P(arc_color, ARC_COLOR, lv_color_t, color, 0, 0)                                                          \
-    _P(arc_opa, ARC_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                       \
-    _P(arc_img_src, ARC_IMG_SRC, const void *, ptr, 0, 0)                                                      \
-    _P(text_color, TEXT_COLOR, lv_color_t, color, 1, 0)                                                        \
-    _P(text_opa, TEXT_OPA, lv_opa_t, num, 1, LV_OPA_COVER)                                                     \
-    _P(text_font, TEXT_FONT, const struct _lv_font_t *, ptr, 1, 0)                                             \
-    _P(text_letter_space, TEXT_LETTER_SPACE, lv_coord_t, num, 1, 0)                                            \
-    _P(text_line_space, TEXT_LINE_SPACE, lv_coord_t, num, 1, 0)                                                \
-    _P(text_decor, TEXT_DECOR, lv_text_decor_t, num, 1, LV_TEXT_DECOR_NONE)                                    \
-    _P(text_align, TEXT_ALIGN, lv_text_align_t, num, 1, LV_TEXT_ALIGN_AUTO)                                    \
-    _P(radius, RADIUS, lv_coord_t, num, 0, 0)                                                                  \
-    _P(opa, OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                               \
-    _P(color_filter_opa, COLOR_FILTER_OPA, lv_opa_t, num, 0, LV_OPA_TRANSP)                                    \
-    _P(anim, ANIM, const struct _lv_anim_t *, ptr, 0, 0)                                                       \
-    _P(anim_time, ANIM_TIME, uint32_t, num, 0, 0)                                                              \
-    _P(anim_speed, ANIM_SPEED, uint32_t, num, 0, 0)                                                            \
-    _P(blend_mode, BLEND_MODE, lv_blend_mode_t, num, 0, LV_BLEND_MODE_NORMAL)                                  \
-    _P(layout, LAYOUT, uint16_t, num, 0, 0)                                                                    \
-    _P(flex_flow, FLEX_FLOW, lv_flex_flow_t, num, 0, 0)                                                        \
-    _P(flex_main_place, FLEX_MAIN_PLACE, lv_flex_align_t, num, 0, 0)                                           \
-    _P(flex_cross_place, FLEX_CROSS_PLACE, lv_flex_align_t, num, 0, 0)                                         \
-    _P(flex_track_place, FLEX_TRACK_PLACE, lv_flex_align_t, num, 0, 0)                                         \
+#define _LV_STYLE_PROPS(_P)                                                                                  \
+    _P(width, WIDTH, lv_coord_t, num, 0, 0)                                                                  \
+    _P(min_width, MIN_WIDTH, lv_coord_t, num, 0, 0)                                                          \
+    _P(max_width, MAX_WIDTH, lv_coord_t, num, 0, LV_COORD_MAX)                                               \
+    _P(height, HEIGHT, lv_coord_t, num, 0, 0)                                                                \
+    _P(min_height, MIN_HEIGHT, lv_coord_t, num, 0, 0)                                                        \
+    _P(max_height, MAX_HEIGHT, lv_coord_t, num, 0, LV_COORD_MAX)                                             \
+    _P(x, X, lv_coord_t, num, 0, 0)                                                                          \
+    _P(y, Y, lv_coord_t, num, 0, 0)                                                                          \
+    _P(align, ALIGN, lv_align_t, num, 0, 0)                                                                  \
+    _P(transform_width, TRANSFORM_WIDTH, lv_coord_t, num, 0, 0)                                              \
+    _P(transform_height, TRANSFORM_HEIGHT, lv_coord_t, num, 0, 0)                                            \
+    _P(translate_x, TRANSLATE_X, lv_coord_t, num, 0, 0)                                                      \
+    _P(translate_y, TRANSLATE_Y, lv_coord_t, num, 0, 0)                                                      \
+    _P(transform_zoom, TRANSFORM_ZOOM, lv_coord_t, num, 0, 256)                                              \
+    _P(transform_angle, TRANSFORM_ANGLE, lv_coord_t, num, 0, 0)                                              \
+    _P(transform_pivot_x, TRANSFORM_PIVOT_X, lv_coord_t, num, 0, 0)                                          \
+    _P(transform_pivot_y, TRANSFORM_PIVOT_Y, lv_coord_t, num, 0, 0)                                          \
+    _P(pad_top, PAD_TOP, lv_coord_t, num, 0, 0)                                                              \
+    _P(pad_bottom, PAD_BOTTOM, lv_coord_t, num, 0, 0)                                                        \
+    _P(pad_left, PAD_LEFT, lv_coord_t, num, 0, 0)                                                            \
+    _P(pad_right, PAD_RIGHT, lv_coord_t, num, 0, 0)                                                          \
+    _P(pad_row, PAD_ROW, lv_coord_t, num, 0, 0)                                                              \
+    _P(pad_column, PAD_COLUMN, lv_coord_t, num, 0, 0)                                                        \
+    _P(base_dir, BASE_DIR, lv_base_dir_t, num, 1, LV_BASE_DIR_LTR)                                           \
+    _P(clip_corner, CLIP_CORNER, bool, num, 0, 0)                                                            \
+    _P(bg_color, BG_COLOR, lv_color_t, color, 0, 0xFFFF)                                                     \
+    _P(bg_opa, BG_OPA, lv_opa_t, num, 0, LV_OPA_TRANSP)                                                      \
+    _P(bg_grad_color, BG_GRAD_COLOR, lv_color_t, color, 0, 0)                                                \
+    _P(bg_grad_dir, BG_GRAD_DIR, lv_grad_dir_t, num, 0, LV_GRAD_DIR_NONE)                                    \
+    _P(bg_main_stop, BG_MAIN_STOP, lv_coord_t, num, 0, 0)                                                    \
+    _P(bg_grad_stop, BG_GRAD_STOP, lv_coord_t, num, 0, 255)                                                  \
+    _P(bg_grad, BG_GRAD, const lv_grad_dsc_t *, ptr, 0, 0)                                                   \
+    _P(bg_dither_mode, BG_DITHER_MODE, lv_dither_mode_t, num, 0, LV_DITHER_NONE)                             \
+    _P(bg_img_src, BG_IMG_SRC, const void *, ptr, 0, 0)                                                      \
+    _P(bg_img_opa, BG_IMG_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                               \
+    _P(bg_img_recolor, BG_IMG_RECOLOR, lv_color_t, color, 0, 0)                                              \
+    _P(bg_img_recolor_opa, BG_IMG_RECOLOR_OPA, lv_opa_t, num, 0, LV_OPA_TRANSP)                              \
+    _P(bg_img_tiled, BG_IMG_TILED, bool, num, 0, 0)                                                          \
+    _P(border_color, BORDER_COLOR, lv_color_t, color, 0, 0)                                                  \
+    _P(border_opa, BORDER_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                               \
+    _P(border_width, BORDER_WIDTH, lv_coord_t, num, 0, 0)                                                    \
+    _P(border_side, BORDER_SIDE, lv_border_side_t, num, 0, LV_BORDER_SIDE_FULL)                              \
+    _P(border_post, BORDER_POST, bool, num, 0, 0)                                                            \
+    _P(outline_width, OUTLINE_WIDTH, lv_coord_t, num, 0, 0)                                                  \
+    _P(outline_color, OUTLINE_COLOR, lv_color_t, color, 0, 0)                                                \
+    _P(outline_opa, OUTLINE_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                             \
+    _P(outline_pad, OUTLINE_PAD, lv_coord_t, num, 0, 0)                                                      \
+    _P(shadow_width, SHADOW_WIDTH, lv_coord_t, num, 0, 0)                                                    \
+    _P(shadow_ofs_x, SHADOW_OFS_X, lv_coord_t, num, 0, 0)                                                    \
+    _P(shadow_ofs_y, SHADOW_OFS_Y, lv_coord_t, num, 0, 0)                                                    \
+    _P(shadow_spread, SHADOW_SPREAD, lv_coord_t, num, 0, 0)                                                  \
+    _P(shadow_color, SHADOW_COLOR, lv_color_t, color, 0, 0)                                                  \
+    _P(shadow_opa, SHADOW_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                               \
+    _P(img_opa, IMG_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                     \
+    _P(img_recolor, IMG_RECOLOR, lv_color_t, color, 0, 0)                                                    \
+    _P(img_recolor_opa, IMG_RECOLOR_OPA, lv_opa_t, num, 0, LV_OPA_TRANSP)                                    \
+    _P(line_width, LINE_WIDTH, lv_coord_t, num, 0, 0)                                                        \
+    _P(line_dash_width, LINE_DASH_WIDTH, lv_coord_t, num, 0, 0)                                              \
+    _P(line_dash_gap, LINE_DASH_GAP, lv_coord_t, num, 0, 0)                                                  \
+    _P(line_rounded, LINE_ROUNDED, bool, num, 0, 0)                                                          \
+    _P(line_color, LINE_COLOR, lv_color_t, color, 0, 0)                                                      \
+    _P(line_opa, LINE_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                   \
+    _P(arc_width, ARC_WIDTH, lv_coord_t, num, 0, 0)                                                          \
+    _P(arc_rounded, ARC_ROUNDED, bool, num, 0, 0)                                                            \
+    _P(arc_color, ARC_COLOR, lv_color_t, color, 0, 0)                                                        \
+    _P(arc_opa, ARC_OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                     \
+    _P(arc_img_src, ARC_IMG_SRC, const void *, ptr, 0, 0)                                                    \
+    _P(text_color, TEXT_COLOR, lv_color_t, color, 1, 0)                                                      \
+    _P(text_opa, TEXT_OPA, lv_opa_t, num, 1, LV_OPA_COVER)                                                   \
+    _P(text_font, TEXT_FONT, const struct _lv_font_t *, ptr, 1, 0)                                           \
+    _P(text_letter_space, TEXT_LETTER_SPACE, lv_coord_t, num, 1, 0)                                          \
+    _P(text_line_space, TEXT_LINE_SPACE, lv_coord_t, num, 1, 0)                                              \
+    _P(text_decor, TEXT_DECOR, lv_text_decor_t, num, 1, LV_TEXT_DECOR_NONE)                                  \
+    _P(text_align, TEXT_ALIGN, lv_text_align_t, num, 1, LV_TEXT_ALIGN_AUTO)                                  \
+    _P(radius, RADIUS, lv_coord_t, num, 0, 0)                                                                \
+    _P(opa, OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                             \
+    _P(color_filter_opa, COLOR_FILTER_OPA, lv_opa_t, num, 0, LV_OPA_TRANSP)                                  \
+    _P(anim, ANIM, const struct _lv_anim_t *, ptr, 0, 0)                                                     \
+    _P(anim_time, ANIM_TIME, uint32_t, num, 0, 0)                                                            \
+    _P(anim_speed, ANIM_SPEED, uint32_t, num, 0, 0)                                                          \
+    _P(blend_mode, BLEND_MODE, lv_blend_mode_t, num, 0, LV_BLEND_MODE_NORMAL)                                \
+    _P(layout, LAYOUT, uint16_t, num, 0, 0)                                                                  \
+    _P(flex_flow, FLEX_FLOW, lv_flex_flow_t, num, 0, 0)                                                      \
+    _P(flex_main_place, FLEX_MAIN_PLACE, lv_flex_align_t, num, 0, 0)                                         \
+    _P(flex_cross_place, FLEX_CROSS_PLACE, lv_flex_align_t, num, 0, 0)                                       \
+    _P(flex_track_place, FLEX_TRACK_PLACE, lv_flex_align_t, num, 0, 0)                                       \
     _P(flex_grow, FLEX_GROW, uint8_t, num, 0, 0)
 
 typedef enum {
@@ -266,12 +266,12 @@ bool lv_style_is_empty(const lv_style_t *style);
 lv_style_value_t lv_style_prop_get_default(lv_style_prop_t prop);
 bool _lv_style_prop_is_inherited(lv_style_prop_t prop);
 
-#define _LV_STYLE_SETTER(l, U, t, f, i, d)                                                                    \
-    static inline void lv_style_set_##l(lv_style_t *style, t value) {                                         \
-        lv_style_value_t v;                                                                                   \
-        memset(&v, 0, sizeof(v));                                                                             \
-        v.f = value;                                                                       \
-        lv_style_set_prop(style, LV_STYLE_##U, v);                                                            \
+#define _LV_STYLE_SETTER(l, U, t, f, i, d)                                                                   \
+    static inline void lv_style_set_##l(lv_style_t *style, t value) {                                        \
+        lv_style_value_t v;                                                                                  \
+        memset(&v, 0, sizeof(v));                                                                            \
+        v.f = value;                                                                                         \
+        lv_style_set_prop(style, LV_STYLE_##U, v);                                                           \
     }
 _LV_STYLE_PROPS(_LV_STYLE_SETTER)
 #undef _LV_STYLE_SETTER

@@ -21,11 +21,17 @@ static bool running_deleted;
 static uint8_t idle_last;
 static uint32_t handler_pass;
 
-void lv_tick_inc(uint32_t tick_period) { atomic_fetch_add_explicit(&sys_time, tick_period, memory_order_relaxed); }
+void lv_tick_inc(uint32_t tick_period) {
+    atomic_fetch_add_explicit(&sys_time, tick_period, memory_order_relaxed);
+}
 
-uint32_t lv_tick_get(void) { return atomic_load_explicit(&sys_time, memory_order_relaxed); }
+uint32_t lv_tick_get(void) {
+    return atomic_load_explicit(&sys_time, memory_order_relaxed);
+}
 
-uint32_t lv_tick_elaps(uint32_t prev_tick) { return lv_tick_get() - prev_tick; }
+uint32_t lv_tick_elaps(uint32_t prev_tick) {
+    return lv_tick_get() - prev_tick;
+}
 
 void _lv_timer_core_reset(void) {
     while (timer_head)
@@ -33,7 +39,9 @@ void _lv_timer_core_reset(void) {
     timers_enabled = true;
 }
 
-lv_timer_t *lv_timer_create_basic(void) { return lv_timer_create(NULL, 500, NULL); }
+lv_timer_t *lv_timer_create_basic(void) {
+    return lv_timer_create(NULL, 500, NULL);
+}
 
 lv_timer_t *lv_timer_create(lv_timer_cb_t timer_xcb, uint32_t period, void *user_data) {
     lv_timer_t *t = calloc(1, sizeof(*t));
@@ -72,16 +80,36 @@ void lv_timer_del(lv_timer_t *timer) {
     }
 }
 
-void lv_timer_pause(lv_timer_t *timer) { timer->paused = 1; }
-void lv_timer_resume(lv_timer_t *timer) { timer->paused = 0; }
-void lv_timer_set_cb(lv_timer_t *timer, lv_timer_cb_t timer_cb) { timer->timer_cb = timer_cb; }
-void lv_timer_set_period(lv_timer_t *timer, uint32_t period) { timer->period = period; }
-void lv_timer_ready(lv_timer_t *timer) { timer->last_run = lv_tick_get() - timer->period - 1; }
-void lv_timer_set_repeat_count(lv_timer_t *timer, int32_t repeat_count) { timer->repeat_count = repeat_count; }
-void lv_timer_reset(lv_timer_t *timer) { timer->last_run = lv_tick_get(); }
-void lv_timer_enable(bool en) { timers_enabled = en; }
-uint8_t lv_timer_get_idle(void) { return idle_last; }
-lv_timer_t *lv_timer_get_next(lv_timer_t *timer) { return timer ? timer->next : timer_head; }
+void lv_timer_pause(lv_timer_t *timer) {
+    timer->paused = 1;
+}
+void lv_timer_resume(lv_timer_t *timer) {
+    timer->paused = 0;
+}
+void lv_timer_set_cb(lv_timer_t *timer, lv_timer_cb_t timer_cb) {
+    timer->timer_cb = timer_cb;
+}
+void lv_timer_set_period(lv_timer_t *timer, uint32_t period) {
+    timer->period = period;
+}
+void lv_timer_ready(lv_timer_t *timer) {
+    timer->last_run = lv_tick_get() - timer->period - 1;
+}
+void lv_timer_set_repeat_count(lv_timer_t *timer, int32_t repeat_count) {
+    timer->repeat_count = repeat_count;
+}
+void lv_timer_reset(lv_timer_t *timer) {
+    timer->last_run = lv_tick_get();
+}
+void lv_timer_enable(bool en) {
+    timers_enabled = en;
+}
+uint8_t lv_timer_get_idle(void) {
+    return idle_last;
+}
+lv_timer_t *lv_timer_get_next(lv_timer_t *timer) {
+    return timer ? timer->next : timer_head;
+}
 
 /* Runs the timer when it is due; true if it ran. */
 static bool timer_exec(lv_timer_t *t) {

@@ -93,10 +93,18 @@ typedef struct _lv_anim_t {
 } lv_anim_t;
 
 void lv_anim_init(lv_anim_t *a);
-static inline void lv_anim_set_var(lv_anim_t *a, void *var) { a->var = var; }
-static inline void lv_anim_set_exec_cb(lv_anim_t *a, lv_anim_exec_xcb_t exec_cb) { a->exec_cb = exec_cb; }
-static inline void lv_anim_set_time(lv_anim_t *a, uint32_t duration) { a->time = (int32_t)duration; }
-static inline void lv_anim_set_delay(lv_anim_t *a, uint32_t delay) { a->act_time = -(int32_t)delay; }
+static inline void lv_anim_set_var(lv_anim_t *a, void *var) {
+    a->var = var;
+}
+static inline void lv_anim_set_exec_cb(lv_anim_t *a, lv_anim_exec_xcb_t exec_cb) {
+    a->exec_cb = exec_cb;
+}
+static inline void lv_anim_set_time(lv_anim_t *a, uint32_t duration) {
+    a->time = (int32_t)duration;
+}
+static inline void lv_anim_set_delay(lv_anim_t *a, uint32_t delay) {
+    a->act_time = -(int32_t)delay;
+}
 static inline void lv_anim_set_values(lv_anim_t *a, int32_t start, int32_t end) {
     a->start_value = start;
     a->current_value = start;
@@ -106,23 +114,45 @@ static inline void lv_anim_set_custom_exec_cb(lv_anim_t *a, lv_anim_custom_exec_
     a->var = a;
     a->exec_cb = (lv_anim_exec_xcb_t)exec_cb;
 }
-static inline void lv_anim_set_path_cb(lv_anim_t *a, lv_anim_path_cb_t path_cb) { a->path_cb = path_cb; }
-static inline void lv_anim_set_start_cb(lv_anim_t *a, lv_anim_start_cb_t start_cb) { a->start_cb = start_cb; }
+static inline void lv_anim_set_path_cb(lv_anim_t *a, lv_anim_path_cb_t path_cb) {
+    a->path_cb = path_cb;
+}
+static inline void lv_anim_set_start_cb(lv_anim_t *a, lv_anim_start_cb_t start_cb) {
+    a->start_cb = start_cb;
+}
 static inline void lv_anim_set_get_value_cb(lv_anim_t *a, lv_anim_get_value_cb_t get_value_cb) {
     a->get_value_cb = get_value_cb;
 }
-static inline void lv_anim_set_ready_cb(lv_anim_t *a, lv_anim_ready_cb_t ready_cb) { a->ready_cb = ready_cb; }
+static inline void lv_anim_set_ready_cb(lv_anim_t *a, lv_anim_ready_cb_t ready_cb) {
+    a->ready_cb = ready_cb;
+}
 static inline void lv_anim_set_deleted_cb(lv_anim_t *a, lv_anim_deleted_cb_t deleted_cb) {
     a->deleted_cb = deleted_cb;
 }
-static inline void lv_anim_set_playback_time(lv_anim_t *a, uint32_t time) { a->playback_time = time; }
-static inline void lv_anim_set_playback_delay(lv_anim_t *a, uint32_t delay) { a->playback_delay = delay; }
-static inline void lv_anim_set_repeat_count(lv_anim_t *a, uint16_t cnt) { a->repeat_cnt = cnt; }
-static inline void lv_anim_set_repeat_delay(lv_anim_t *a, uint32_t delay) { a->repeat_delay = delay; }
-static inline void lv_anim_set_early_apply(lv_anim_t *a, bool en) { a->early_apply = en; }
-static inline void lv_anim_set_user_data(lv_anim_t *a, void *user_data) { a->user_data = user_data; }
-static inline void *lv_anim_get_user_data(lv_anim_t *a) { return a->user_data; }
-static inline uint32_t lv_anim_get_delay(lv_anim_t *a) { return (uint32_t)(a->act_time < 0 ? -a->act_time : 0); }
+static inline void lv_anim_set_playback_time(lv_anim_t *a, uint32_t time) {
+    a->playback_time = time;
+}
+static inline void lv_anim_set_playback_delay(lv_anim_t *a, uint32_t delay) {
+    a->playback_delay = delay;
+}
+static inline void lv_anim_set_repeat_count(lv_anim_t *a, uint16_t cnt) {
+    a->repeat_cnt = cnt;
+}
+static inline void lv_anim_set_repeat_delay(lv_anim_t *a, uint32_t delay) {
+    a->repeat_delay = delay;
+}
+static inline void lv_anim_set_early_apply(lv_anim_t *a, bool en) {
+    a->early_apply = en;
+}
+static inline void lv_anim_set_user_data(lv_anim_t *a, void *user_data) {
+    a->user_data = user_data;
+}
+static inline void *lv_anim_get_user_data(lv_anim_t *a) {
+    return a->user_data;
+}
+static inline uint32_t lv_anim_get_delay(lv_anim_t *a) {
+    return (uint32_t)(a->act_time < 0 ? -a->act_time : 0);
+}
 
 /* Starts a copy of the animation; an animation already running on the same
  * variable with the same function is replaced. NULL when the pool is full. */

@@ -31,7 +31,8 @@ static lv_coord_t letter_w(const lv_font_t *font, uint32_t cp, uint32_t next) {
     return (lv_coord_t)lv_font_get_glyph_width(font, cp, next);
 }
 
-uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space, lv_coord_t max_w) {
+uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space,
+                              lv_coord_t max_w) {
     uint32_t i = 0, last_break = 0;
     int32_t w = 0;
     while (txt[i]) {
@@ -59,7 +60,8 @@ uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t
     return i;
 }
 
-lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font, lv_coord_t letter_space) {
+lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font,
+                             lv_coord_t letter_space) {
     uint32_t i = 0;
     int32_t w = 0;
     bool any = false;

@@ -35,7 +35,7 @@ typedef enum {
 #define _LV_COORD_TYPE_MASK (3 << _LV_COORD_TYPE_SHIFT)
 #define _LV_COORD_TYPE_PX (0 << _LV_COORD_TYPE_SHIFT)
 #define _LV_COORD_TYPE_SPEC (1 << _LV_COORD_TYPE_SHIFT)
-#define _LV_COORD_TYPE(x) ((x) & _LV_COORD_TYPE_MASK)
+#define _LV_COORD_TYPE(x) ((x)&_LV_COORD_TYPE_MASK)
 #define _LV_COORD_PLAIN(x) ((x) & ~_LV_COORD_TYPE_MASK)
 #define LV_COORD_IS_PX(x) (_LV_COORD_TYPE(x) == _LV_COORD_TYPE_PX)
 #define LV_COORD_IS_SPEC(x) (_LV_COORD_TYPE(x) == _LV_COORD_TYPE_SPEC)
@@ -48,7 +48,9 @@ typedef enum {
 #define LV_COORD_GET_PCT(x) (_LV_COORD_PLAIN(x) > 1000 ? 1000 - _LV_COORD_PLAIN(x) : _LV_COORD_PLAIN(x))
 #define LV_RADIUS_CIRCLE 0x7FFF
 
-static inline lv_coord_t lv_pct(lv_coord_t x) { return (lv_coord_t)LV_PCT(x); }
+static inline lv_coord_t lv_pct(lv_coord_t x) {
+    return (lv_coord_t)LV_PCT(x);
+}
 
 #define LV_MIN(a, b) ((a) < (b) ? (a) : (b))
 #define LV_MAX(a, b) ((a) > (b) ? (a) : (b))
@@ -67,15 +69,21 @@ typedef struct {
     lv_coord_t y2;
 } lv_area_t;
 
-static inline lv_coord_t lv_area_get_width(const lv_area_t *a) { return (lv_coord_t)(a->x2 - a->x1 + 1); }
-static inline lv_coord_t lv_area_get_height(const lv_area_t *a) { return (lv_coord_t)(a->y2 - a->y1 + 1); }
+static inline lv_coord_t lv_area_get_width(const lv_area_t *a) {
+    return (lv_coord_t)(a->x2 - a->x1 + 1);
+}
+static inline lv_coord_t lv_area_get_height(const lv_area_t *a) {
+    return (lv_coord_t)(a->y2 - a->y1 + 1);
+}
 static inline void lv_area_set(lv_area_t *a, lv_coord_t x1, lv_coord_t y1, lv_coord_t x2, lv_coord_t y2) {
     a->x1 = x1;
     a->y1 = y1;
     a->x2 = x2;
     a->y2 = y2;
 }
-static inline void lv_area_copy(lv_area_t *dst, const lv_area_t *src) { *dst = *src; }
+static inline void lv_area_copy(lv_area_t *dst, const lv_area_t *src) {
+    *dst = *src;
+}
 /* Intersection of two areas; false when they do not overlap. */
 bool _lv_area_intersect(lv_area_t *res, const lv_area_t *a1, const lv_area_t *a2);
 bool _lv_area_is_point_on(const lv_area_t *a, const lv_point_t *p, lv_coord_t radius);
@@ -119,19 +127,27 @@ typedef struct {
 
 #define LV_COLOR_SIZE 16
 #define LV_COLOR_MAKE(r8, g8, b8)                                                                            \
-    ((lv_color_t){.full = (uint16_t)((((r8) & 0xF8) << 8) | (((g8) & 0xFC) << 3) | (((b8) & 0xF8) >> 3))})
+    ((lv_color_t){.full = (uint16_t)((((r8)&0xF8) << 8) | (((g8)&0xFC) << 3) | (((b8)&0xF8) >> 3))})
 
-static inline lv_color_t lv_color_make(uint8_t r, uint8_t g, uint8_t b) { return LV_COLOR_MAKE(r, g, b); }
+static inline lv_color_t lv_color_make(uint8_t r, uint8_t g, uint8_t b) {
+    return LV_COLOR_MAKE(r, g, b);
+}
 static inline lv_color_t lv_color_hex(uint32_t c) {
     return lv_color_make((uint8_t)((c >> 16) & 0xFF), (uint8_t)((c >> 8) & 0xFF), (uint8_t)(c & 0xFF));
 }
 static inline lv_color_t lv_color_hex3(uint32_t c) {
-    return lv_color_make((uint8_t)(((c >> 4) & 0xF0) | ((c >> 8) & 0xF)), (uint8_t)((c & 0xF0) | ((c & 0xF0) >> 4)),
-                         (uint8_t)(((c & 0xF) << 4) | (c & 0xF)));
+    return lv_color_make((uint8_t)(((c >> 4) & 0xF0) | ((c >> 8) & 0xF)),
+                         (uint8_t)((c & 0xF0) | ((c & 0xF0) >> 4)), (uint8_t)(((c & 0xF) << 4) | (c & 0xF)));
 }
-static inline lv_color_t lv_color_white(void) { return lv_color_make(0xFF, 0xFF, 0xFF); }
-static inline lv_color_t lv_color_black(void) { return lv_color_make(0, 0, 0); }
-static inline uint16_t lv_color_to16(lv_color_t c) { return c.full; }
+static inline lv_color_t lv_color_white(void) {
+    return lv_color_make(0xFF, 0xFF, 0xFF);
+}
+static inline lv_color_t lv_color_black(void) {
+    return lv_color_make(0, 0, 0);
+}
+static inline uint16_t lv_color_to16(lv_color_t c) {
+    return c.full;
+}
 static inline uint32_t lv_color_to32(lv_color_t c) {
     uint32_t r = (uint32_t)(c.ch.red * 263 + 7) >> 5;
     uint32_t g = (uint32_t)(c.ch.green * 259 + 3) >> 6;
@@ -179,8 +195,12 @@ lv_color_t lv_palette_darken(lv_palette_t p, uint8_t lvl);
 void *lv_mem_alloc(size_t size);
 void *lv_mem_realloc(void *p, size_t size);
 void lv_mem_free(void *p);
-static inline void lv_memset_00(void *p, size_t n) { memset(p, 0, n); }
-static inline void lv_memcpy(void *d, const void *s, size_t n) { memcpy(d, s, n); }
+static inline void lv_memset_00(void *p, size_t n) {
+    memset(p, 0, n);
+}
+static inline void lv_memcpy(void *d, const void *s, size_t n) {
+    memcpy(d, s, n);
+}
 
 typedef enum {
     LV_ANIM_OFF,
@@ -197,7 +217,9 @@ typedef enum {
 
 /* Trigonometry in degrees for the renderer and the arcs. */
 int16_t lv_trigo_sin(int16_t angle);
-static inline int16_t lv_trigo_cos(int16_t angle) { return lv_trigo_sin((int16_t)(angle + 90)); }
+static inline int16_t lv_trigo_cos(int16_t angle) {
+    return lv_trigo_sin((int16_t)(angle + 90));
+}
 #define LV_TRIGO_SIN_MAX 32767
 #define LV_TRIGO_SHIFT 15
 uint32_t lv_rand(uint32_t min, uint32_t max);

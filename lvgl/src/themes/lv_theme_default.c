@@ -4,9 +4,9 @@
 #include "../widgets/lv_widgets.h"
 
 typedef struct {
-    lv_style_t scr, card, btn, btn_pressed, btn_checked, focus_outline, bar_bg, bar_indic, arc_bg, arc_indic, knob,
-        btnm_items, btnm_items_pressed, msgbox, backdrop, list, list_btn, list_btn_focus, win_header, pad_small,
-        scrollbar, table_cell, anim_time;
+    lv_style_t scr, card, btn, btn_pressed, btn_checked, focus_outline, bar_bg, bar_indic, arc_bg, arc_indic,
+        knob, btnm_items, btnm_items_pressed, msgbox, backdrop, list, list_btn, list_btn_focus, win_header,
+        pad_small, scrollbar, table_cell, anim_time;
 } theme_styles_t;
 
 static lv_theme_t theme;
@@ -18,11 +18,29 @@ static void apply(lv_theme_t *th, lv_obj_t *obj);
 static void make_styles(lv_color_t primary, lv_color_t secondary) {
     lv_color_t text = lv_color_hex(0x212121);
     lv_color_t grey = lv_color_hex(0xE0E0E0);
-    lv_style_t *all[] = {&st.scr,        &st.card,          &st.btn,       &st.btn_pressed,        &st.btn_checked,
-                         &st.focus_outline, &st.bar_bg,     &st.bar_indic, &st.arc_bg,             &st.arc_indic,
-                         &st.knob,       &st.btnm_items,    &st.btnm_items_pressed, &st.msgbox,    &st.backdrop,
-                         &st.list,       &st.list_btn,      &st.list_btn_focus, &st.win_header,    &st.pad_small,
-                         &st.scrollbar,  &st.table_cell,    &st.anim_time};
+    lv_style_t *all[] = {&st.scr,
+                         &st.card,
+                         &st.btn,
+                         &st.btn_pressed,
+                         &st.btn_checked,
+                         &st.focus_outline,
+                         &st.bar_bg,
+                         &st.bar_indic,
+                         &st.arc_bg,
+                         &st.arc_indic,
+                         &st.knob,
+                         &st.btnm_items,
+                         &st.btnm_items_pressed,
+                         &st.msgbox,
+                         &st.backdrop,
+                         &st.list,
+                         &st.list_btn,
+                         &st.list_btn_focus,
+                         &st.win_header,
+                         &st.pad_small,
+                         &st.scrollbar,
+                         &st.table_cell,
+                         &st.anim_time};
     for (size_t i = 0; i < sizeof(all) / sizeof(all[0]); i++)
         lv_style_reset(all[i]);
 
@@ -116,8 +134,8 @@ static void make_styles(lv_color_t primary, lv_color_t secondary) {
     lv_style_set_pad_all(&st.table_cell, 8);
 }
 
-lv_theme_t *lv_theme_default_init(lv_disp_t *disp, lv_color_t color_primary, lv_color_t color_secondary, bool dark,
-                                  const lv_font_t *font) {
+lv_theme_t *lv_theme_default_init(lv_disp_t *disp, lv_color_t color_primary, lv_color_t color_secondary,
+                                  bool dark, const lv_font_t *font) {
     (void)dark;
     make_styles(color_primary, color_secondary);
     theme.apply_cb = apply;
@@ -131,8 +149,12 @@ lv_theme_t *lv_theme_default_init(lv_disp_t *disp, lv_color_t color_primary, lv_
     return &theme;
 }
 
-lv_theme_t *lv_theme_default_get(void) { return inited ? &theme : NULL; }
-bool lv_theme_default_is_inited(void) { return inited; }
+lv_theme_t *lv_theme_default_get(void) {
+    return inited ? &theme : NULL;
+}
+bool lv_theme_default_is_inited(void) {
+    return inited;
+}
 
 lv_theme_t *lv_theme_get_from_obj(lv_obj_t *obj) {
     lv_disp_t *d = obj ? lv_obj_get_disp(obj) : lv_disp_get_default();

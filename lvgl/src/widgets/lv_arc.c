@@ -126,15 +126,33 @@ void lv_arc_set_range(lv_obj_t *obj, int16_t min, int16_t max) {
     update_indic_from_value(obj);
 }
 
-void lv_arc_set_change_rate(lv_obj_t *obj, uint16_t rate) { ((lv_arc_t *)obj)->chg_rate = (uint8_t)LV_MIN(rate, 255); }
-uint16_t lv_arc_get_angle_start(lv_obj_t *obj) { return ((lv_arc_t *)obj)->indic_angle_start; }
-uint16_t lv_arc_get_angle_end(lv_obj_t *obj) { return ((lv_arc_t *)obj)->indic_angle_end; }
-uint16_t lv_arc_get_bg_angle_start(lv_obj_t *obj) { return ((lv_arc_t *)obj)->bg_angle_start; }
-uint16_t lv_arc_get_bg_angle_end(lv_obj_t *obj) { return ((lv_arc_t *)obj)->bg_angle_end; }
-int16_t lv_arc_get_value(const lv_obj_t *obj) { return ((const lv_arc_t *)obj)->value; }
-int16_t lv_arc_get_min_value(const lv_obj_t *obj) { return ((const lv_arc_t *)obj)->min_value; }
-int16_t lv_arc_get_max_value(const lv_obj_t *obj) { return ((const lv_arc_t *)obj)->max_value; }
-lv_arc_mode_t lv_arc_get_mode(const lv_obj_t *obj) { return ((const lv_arc_t *)obj)->type; }
+void lv_arc_set_change_rate(lv_obj_t *obj, uint16_t rate) {
+    ((lv_arc_t *)obj)->chg_rate = (uint8_t)LV_MIN(rate, 255);
+}
+uint16_t lv_arc_get_angle_start(lv_obj_t *obj) {
+    return ((lv_arc_t *)obj)->indic_angle_start;
+}
+uint16_t lv_arc_get_angle_end(lv_obj_t *obj) {
+    return ((lv_arc_t *)obj)->indic_angle_end;
+}
+uint16_t lv_arc_get_bg_angle_start(lv_obj_t *obj) {
+    return ((lv_arc_t *)obj)->bg_angle_start;
+}
+uint16_t lv_arc_get_bg_angle_end(lv_obj_t *obj) {
+    return ((lv_arc_t *)obj)->bg_angle_end;
+}
+int16_t lv_arc_get_value(const lv_obj_t *obj) {
+    return ((const lv_arc_t *)obj)->value;
+}
+int16_t lv_arc_get_min_value(const lv_obj_t *obj) {
+    return ((const lv_arc_t *)obj)->min_value;
+}
+int16_t lv_arc_get_max_value(const lv_obj_t *obj) {
+    return ((const lv_arc_t *)obj)->max_value;
+}
+lv_arc_mode_t lv_arc_get_mode(const lv_obj_t *obj) {
+    return ((const lv_arc_t *)obj)->type;
+}
 
 static void draw_arc(lv_obj_t *obj, lv_draw_ctx_t *ctx) {
     lv_arc_t *arc = (lv_arc_t *)obj;
@@ -148,7 +166,8 @@ static void draw_arc(lv_obj_t *obj, lv_draw_ctx_t *ctx) {
     lv_draw_arc_dsc_t d;
     lv_draw_arc_dsc_init(&d);
     lv_obj_init_draw_arc_dsc(obj, LV_PART_MAIN, &d);
-    uint16_t bs = (uint16_t)(arc->bg_angle_start + arc->rotation), be = (uint16_t)(arc->bg_angle_end + arc->rotation);
+    uint16_t bs = (uint16_t)(arc->bg_angle_start + arc->rotation),
+             be = (uint16_t)(arc->bg_angle_end + arc->rotation);
     if (arc->bg_angle_end == 360 && arc->bg_angle_start == 0)
         be = (uint16_t)(bs + 360);
     lv_draw_arc(ctx, &d, &center, (uint16_t)r, bs, be);
@@ -168,7 +187,8 @@ static void draw_arc(lv_obj_t *obj, lv_draw_ctx_t *ctx) {
             lv_coord_t mid = (lv_coord_t)(indic_r - aw / 2);
             lv_coord_t kx = (lv_coord_t)(center.x + (lv_trigo_cos((int16_t)ang) * mid >> LV_TRIGO_SHIFT));
             lv_coord_t ky = (lv_coord_t)(center.y + (lv_trigo_sin((int16_t)ang) * mid >> LV_TRIGO_SHIFT));
-            lv_area_t ka = {(lv_coord_t)(kx - kr), (lv_coord_t)(ky - kr), (lv_coord_t)(kx + kr), (lv_coord_t)(ky + kr)};
+            lv_area_t ka = {(lv_coord_t)(kx - kr), (lv_coord_t)(ky - kr), (lv_coord_t)(kx + kr),
+                            (lv_coord_t)(ky + kr)};
             lv_draw_rect(ctx, &k, &ka);
         }
     }

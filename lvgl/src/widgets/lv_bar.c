@@ -53,7 +53,8 @@ static void anim_ready(lv_anim_t *a) {
 static int32_t shown(const _lv_bar_anim_t *a, int32_t value) {
     if (a->anim_state == ANIM_STATE_INV)
         return value;
-    return a->anim_start + (int32_t)(((int64_t)(a->anim_end - a->anim_start) * a->anim_state) / ANIM_STATE_END);
+    return a->anim_start +
+           (int32_t)(((int64_t)(a->anim_end - a->anim_start) * a->anim_state) / ANIM_STATE_END);
 }
 
 static void set_value_with_anim(lv_obj_t *obj, int32_t new_value, int32_t *value_ptr, _lv_bar_anim_t *a,
@@ -125,20 +126,29 @@ void lv_bar_set_mode(lv_obj_t *obj, lv_bar_mode_t mode) {
     lv_obj_invalidate(obj);
 }
 
-int32_t lv_bar_get_value(const lv_obj_t *obj) { return ((const lv_bar_t *)obj)->cur_value; }
+int32_t lv_bar_get_value(const lv_obj_t *obj) {
+    return ((const lv_bar_t *)obj)->cur_value;
+}
 int32_t lv_bar_get_start_value(const lv_obj_t *obj) {
     const lv_bar_t *bar = (const lv_bar_t *)obj;
     return bar->mode == LV_BAR_MODE_RANGE ? bar->start_value : bar->min_value;
 }
-int32_t lv_bar_get_min_value(const lv_obj_t *obj) { return ((const lv_bar_t *)obj)->min_value; }
-int32_t lv_bar_get_max_value(const lv_obj_t *obj) { return ((const lv_bar_t *)obj)->max_value; }
-lv_bar_mode_t lv_bar_get_mode(lv_obj_t *obj) { return ((lv_bar_t *)obj)->mode; }
+int32_t lv_bar_get_min_value(const lv_obj_t *obj) {
+    return ((const lv_bar_t *)obj)->min_value;
+}
+int32_t lv_bar_get_max_value(const lv_obj_t *obj) {
+    return ((const lv_bar_t *)obj)->max_value;
+}
+lv_bar_mode_t lv_bar_get_mode(lv_obj_t *obj) {
+    return ((lv_bar_t *)obj)->mode;
+}
 
 static void draw_indicator(lv_obj_t *obj, lv_draw_ctx_t *ctx) {
     lv_bar_t *bar = (lv_bar_t *)obj;
     int32_t range = bar->max_value - bar->min_value;
     int32_t v = shown(&bar->cur_value_anim, bar->cur_value);
-    int32_t s = bar->mode == LV_BAR_MODE_RANGE ? shown(&bar->start_value_anim, bar->start_value) : bar->min_value;
+    int32_t s =
+        bar->mode == LV_BAR_MODE_RANGE ? shown(&bar->start_value_anim, bar->start_value) : bar->min_value;
     if (bar->mode == LV_BAR_MODE_SYMMETRICAL)
         s = LV_CLAMP(bar->min_value, 0, bar->max_value);
     if (s > v) {

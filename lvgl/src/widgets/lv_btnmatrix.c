@@ -48,7 +48,9 @@ static void lv_btnmatrix_destructor(const lv_obj_class_t *class_p, lv_obj_t *obj
     m->ctrl_bits = NULL;
 }
 
-static bool is_newline(const char *s) { return s[0] == '\n' && s[1] == '\0'; }
+static bool is_newline(const char *s) {
+    return s[0] == '\n' && s[1] == '\0';
+}
 
 void lv_btnmatrix_set_map(lv_obj_t *obj, const char *map[]) {
     lv_btnmatrix_t *m = (lv_btnmatrix_t *)obj;
@@ -137,10 +139,18 @@ void lv_btnmatrix_set_btn_width(lv_obj_t *obj, uint16_t btn_id, uint8_t width) {
     lv_obj_invalidate(obj);
 }
 
-void lv_btnmatrix_set_one_checked(lv_obj_t *obj, bool en) { ((lv_btnmatrix_t *)obj)->one_check = en; }
-const char **lv_btnmatrix_get_map(const lv_obj_t *obj) { return ((const lv_btnmatrix_t *)obj)->map_p; }
-uint16_t lv_btnmatrix_get_selected_btn(const lv_obj_t *obj) { return ((const lv_btnmatrix_t *)obj)->btn_id_sel; }
-bool lv_btnmatrix_get_one_checked(const lv_obj_t *obj) { return ((const lv_btnmatrix_t *)obj)->one_check; }
+void lv_btnmatrix_set_one_checked(lv_obj_t *obj, bool en) {
+    ((lv_btnmatrix_t *)obj)->one_check = en;
+}
+const char **lv_btnmatrix_get_map(const lv_obj_t *obj) {
+    return ((const lv_btnmatrix_t *)obj)->map_p;
+}
+uint16_t lv_btnmatrix_get_selected_btn(const lv_obj_t *obj) {
+    return ((const lv_btnmatrix_t *)obj)->btn_id_sel;
+}
+bool lv_btnmatrix_get_one_checked(const lv_obj_t *obj) {
+    return ((const lv_btnmatrix_t *)obj)->one_check;
+}
 
 const char *lv_btnmatrix_get_btn_text(const lv_obj_t *obj, uint16_t btn_id) {
     const lv_btnmatrix_t *m = (const lv_btnmatrix_t *)obj;
@@ -190,7 +200,8 @@ static void compute_areas(lv_obj_t *obj) {
         uint32_t acc = 0;
         for (uint32_t k = 0; k < n; k++) {
             acc += unit_of(m->ctrl_bits[first + k]);
-            lv_coord_t x2 = (lv_coord_t)(c.x1 + (int32_t)avail * (int32_t)acc / (int32_t)units + k * gap_x - 1);
+            lv_coord_t x2 =
+                (lv_coord_t)(c.x1 + (int32_t)avail * (int32_t)acc / (int32_t)units + k * gap_x - 1);
             lv_area_set(&m->button_areas[b], x, y1, x2, (lv_coord_t)(y1 + row_h - 1));
             x = (lv_coord_t)(x2 + 1 + gap_x);
             b++;
@@ -296,7 +307,8 @@ static void lv_btnmatrix_event(const lv_obj_class_t *class_p, lv_event_t *e) {
         break;
     case LV_EVENT_RELEASED: {
         uint16_t s = m->btn_id_sel;
-        if (s == LV_BTNMATRIX_BTN_NONE || (m->ctrl_bits[s] & (LV_BTNMATRIX_CTRL_DISABLED | LV_BTNMATRIX_CTRL_HIDDEN)))
+        if (s == LV_BTNMATRIX_BTN_NONE ||
+            (m->ctrl_bits[s] & (LV_BTNMATRIX_CTRL_DISABLED | LV_BTNMATRIX_CTRL_HIDDEN)))
             break;
         if (m->ctrl_bits[s] & LV_BTNMATRIX_CTRL_CHECKABLE) {
             if (m->ctrl_bits[s] & LV_BTNMATRIX_CTRL_CHECKED)

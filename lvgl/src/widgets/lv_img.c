@@ -106,14 +106,30 @@ void lv_img_set_antialias(lv_obj_t *obj, bool antialias) {
     lv_obj_invalidate(obj);
 }
 
-void lv_img_set_size_mode(lv_obj_t *obj, lv_img_size_mode_t mode) { ((lv_img_t *)obj)->obj_size_mode = mode; }
-const void *lv_img_get_src(lv_obj_t *obj) { return ((lv_img_t *)obj)->src; }
-lv_coord_t lv_img_get_offset_x(lv_obj_t *obj) { return ((lv_img_t *)obj)->offset.x; }
-lv_coord_t lv_img_get_offset_y(lv_obj_t *obj) { return ((lv_img_t *)obj)->offset.y; }
-uint16_t lv_img_get_angle(lv_obj_t *obj) { return ((lv_img_t *)obj)->angle; }
-void lv_img_get_pivot(lv_obj_t *obj, lv_point_t *pivot) { *pivot = ((lv_img_t *)obj)->pivot; }
-uint16_t lv_img_get_zoom(lv_obj_t *obj) { return ((lv_img_t *)obj)->zoom; }
-bool lv_img_get_antialias(lv_obj_t *obj) { return ((lv_img_t *)obj)->antialias; }
+void lv_img_set_size_mode(lv_obj_t *obj, lv_img_size_mode_t mode) {
+    ((lv_img_t *)obj)->obj_size_mode = mode;
+}
+const void *lv_img_get_src(lv_obj_t *obj) {
+    return ((lv_img_t *)obj)->src;
+}
+lv_coord_t lv_img_get_offset_x(lv_obj_t *obj) {
+    return ((lv_img_t *)obj)->offset.x;
+}
+lv_coord_t lv_img_get_offset_y(lv_obj_t *obj) {
+    return ((lv_img_t *)obj)->offset.y;
+}
+uint16_t lv_img_get_angle(lv_obj_t *obj) {
+    return ((lv_img_t *)obj)->angle;
+}
+void lv_img_get_pivot(lv_obj_t *obj, lv_point_t *pivot) {
+    *pivot = ((lv_img_t *)obj)->pivot;
+}
+uint16_t lv_img_get_zoom(lv_obj_t *obj) {
+    return ((lv_img_t *)obj)->zoom;
+}
+bool lv_img_get_antialias(lv_obj_t *obj) {
+    return ((lv_img_t *)obj)->antialias;
+}
 
 static void lv_img_event(const lv_obj_class_t *class_p, lv_event_t *e) {
     (void)class_p;

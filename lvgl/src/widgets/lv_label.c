@@ -110,10 +110,18 @@ void lv_label_set_long_mode(lv_obj_t *obj, lv_label_long_mode_t long_mode) {
     text_changed(obj);
 }
 
-void lv_label_set_recolor(lv_obj_t *obj, bool en) { ((lv_label_t *)obj)->recolor = en; }
-char *lv_label_get_text(const lv_obj_t *obj) { return ((const lv_label_t *)obj)->text; }
-lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t *obj) { return ((const lv_label_t *)obj)->long_mode; }
-bool lv_label_get_recolor(const lv_obj_t *obj) { return ((const lv_label_t *)obj)->recolor; }
+void lv_label_set_recolor(lv_obj_t *obj, bool en) {
+    ((lv_label_t *)obj)->recolor = en;
+}
+char *lv_label_get_text(const lv_obj_t *obj) {
+    return ((const lv_label_t *)obj)->text;
+}
+lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t *obj) {
+    return ((const lv_label_t *)obj)->long_mode;
+}
+bool lv_label_get_recolor(const lv_obj_t *obj) {
+    return ((const lv_label_t *)obj)->recolor;
+}
 
 void lv_label_ins_text(lv_obj_t *obj, uint32_t pos, const char *txt) {
     lv_label_t *l = (lv_label_t *)obj;
@@ -250,7 +258,8 @@ static void lv_label_event(const lv_obj_class_t *class_p, lv_event_t *e) {
             /* The second copy follows the first after the gap. */
             const lv_font_t *font = d.font;
             lv_point_t ofs2 = l->offset;
-            ofs2.x = (lv_coord_t)(ofs2.x + size.x + lv_font_get_glyph_width(font, ' ', ' ') * LV_LABEL_WAIT_CHAR_COUNT);
+            ofs2.x = (lv_coord_t)(ofs2.x + size.x +
+                                  lv_font_get_glyph_width(font, ' ', ' ') * LV_LABEL_WAIT_CHAR_COUNT);
             lv_draw_label(&sub, &d, &area, l->text, max_w, ofs2);
         }
         break;

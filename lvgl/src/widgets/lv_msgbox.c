@@ -95,11 +95,21 @@ static void msgbox_close_cb(lv_event_t *e) {
     lv_msgbox_close_async(lv_obj_get_parent(btn));
 }
 
-lv_obj_t *lv_msgbox_get_title(lv_obj_t *obj) { return ((lv_msgbox_t *)obj)->title; }
-lv_obj_t *lv_msgbox_get_close_btn(lv_obj_t *obj) { return ((lv_msgbox_t *)obj)->close_btn; }
-lv_obj_t *lv_msgbox_get_text(lv_obj_t *obj) { return ((lv_msgbox_t *)obj)->text; }
-lv_obj_t *lv_msgbox_get_content(lv_obj_t *obj) { return ((lv_msgbox_t *)obj)->content; }
-lv_obj_t *lv_msgbox_get_btns(lv_obj_t *obj) { return ((lv_msgbox_t *)obj)->btns; }
+lv_obj_t *lv_msgbox_get_title(lv_obj_t *obj) {
+    return ((lv_msgbox_t *)obj)->title;
+}
+lv_obj_t *lv_msgbox_get_close_btn(lv_obj_t *obj) {
+    return ((lv_msgbox_t *)obj)->close_btn;
+}
+lv_obj_t *lv_msgbox_get_text(lv_obj_t *obj) {
+    return ((lv_msgbox_t *)obj)->text;
+}
+lv_obj_t *lv_msgbox_get_content(lv_obj_t *obj) {
+    return ((lv_msgbox_t *)obj)->content;
+}
+lv_obj_t *lv_msgbox_get_btns(lv_obj_t *obj) {
+    return ((lv_msgbox_t *)obj)->btns;
+}
 
 uint16_t lv_msgbox_get_active_btn(lv_obj_t *mbox) {
     lv_obj_t *b = ((lv_msgbox_t *)mbox)->btns;
@@ -119,5 +129,9 @@ static lv_obj_t *closing_root(lv_obj_t *mbox) {
     return mbox;
 }
 
-void lv_msgbox_close(lv_obj_t *mbox) { lv_obj_del(closing_root(mbox)); }
-void lv_msgbox_close_async(lv_obj_t *mbox) { lv_obj_del_async(closing_root(mbox)); }
+void lv_msgbox_close(lv_obj_t *mbox) {
+    lv_obj_del(closing_root(mbox));
+}
+void lv_msgbox_close_async(lv_obj_t *mbox) {
+    lv_obj_del_async(closing_root(mbox));
+}

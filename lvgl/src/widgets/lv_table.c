@@ -115,8 +115,12 @@ const char *lv_table_get_cell_value(lv_obj_t *obj, uint16_t row, uint16_t col) {
     return v ? v : "";
 }
 
-uint16_t lv_table_get_row_cnt(lv_obj_t *obj) { return ((lv_table_t *)obj)->row_cnt; }
-uint16_t lv_table_get_col_cnt(lv_obj_t *obj) { return ((lv_table_t *)obj)->col_cnt; }
+uint16_t lv_table_get_row_cnt(lv_obj_t *obj) {
+    return ((lv_table_t *)obj)->row_cnt;
+}
+uint16_t lv_table_get_col_cnt(lv_obj_t *obj) {
+    return ((lv_table_t *)obj)->col_cnt;
+}
 lv_coord_t lv_table_get_col_width(lv_obj_t *obj, uint16_t col) {
     lv_table_t *t = (lv_table_t *)obj;
     return col < t->col_cnt ? t->col_w[col] : 0;
@@ -126,8 +130,10 @@ lv_coord_t lv_table_get_col_width(lv_obj_t *obj, uint16_t col) {
 static void measure_rows(lv_obj_t *obj) {
     lv_table_t *t = (lv_table_t *)obj;
     const lv_font_t *font = lv_obj_get_style_text_font(obj, LV_PART_ITEMS);
-    lv_coord_t pv = (lv_coord_t)(lv_obj_get_style_pad_top(obj, LV_PART_ITEMS) + lv_obj_get_style_pad_bottom(obj, LV_PART_ITEMS));
-    lv_coord_t ph = (lv_coord_t)(lv_obj_get_style_pad_left(obj, LV_PART_ITEMS) + lv_obj_get_style_pad_right(obj, LV_PART_ITEMS));
+    lv_coord_t pv = (lv_coord_t)(lv_obj_get_style_pad_top(obj, LV_PART_ITEMS) +
+                                 lv_obj_get_style_pad_bottom(obj, LV_PART_ITEMS));
+    lv_coord_t ph = (lv_coord_t)(lv_obj_get_style_pad_left(obj, LV_PART_ITEMS) +
+                                 lv_obj_get_style_pad_right(obj, LV_PART_ITEMS));
     for (uint16_t r = 0; r < t->row_cnt; r++) {
         lv_coord_t h = (lv_coord_t)(font->line_height + pv);
         for (uint16_t c = 0; c < t->col_cnt; c++) {
@@ -167,12 +173,14 @@ static void lv_table_event(const lv_obj_class_t *class_p, lv_event_t *e) {
         lv_obj_init_draw_rect_dsc(obj, LV_PART_ITEMS, &rd);
         lv_draw_label_dsc_t ld;
         lv_obj_init_draw_label_dsc(obj, LV_PART_ITEMS, &ld);
-        lv_coord_t pl = lv_obj_get_style_pad_left(obj, LV_PART_ITEMS), pt = lv_obj_get_style_pad_top(obj, LV_PART_ITEMS);
+        lv_coord_t pl = lv_obj_get_style_pad_left(obj, LV_PART_ITEMS),
+                   pt = lv_obj_get_style_pad_top(obj, LV_PART_ITEMS);
         lv_coord_t y = c.y1;
         for (uint16_t r = 0; r < t->row_cnt; r++) {
             lv_coord_t x = c.x1;
             for (uint16_t col = 0; col < t->col_cnt; col++) {
-                lv_area_t cell = {x, y, (lv_coord_t)(x + t->col_w[col] - 1), (lv_coord_t)(y + t->row_h[r] - 1)};
+                lv_area_t cell = {x, y, (lv_coord_t)(x + t->col_w[col] - 1),
+                                  (lv_coord_t)(y + t->row_h[r] - 1)};
                 lv_draw_rect(ctx, &rd, &cell);
                 const char *v = t->cell_data[r * t->col_cnt + col];
                 if (v) {

@@ -17,11 +17,11 @@ extern "C" {
 #define LV_DRAW_LABEL_NO_TXT_SEL (0xFFFF)
 
 enum {
-    LV_LABEL_LONG_WRAP,             /* keep the width, wrap lines, grow in height */
-    LV_LABEL_LONG_DOT,              /* keep the size, end the text with "..." */
-    LV_LABEL_LONG_SCROLL,           /* keep the size, scroll back and forth */
-    LV_LABEL_LONG_SCROLL_CIRCULAR,  /* keep the size, scroll in a loop */
-    LV_LABEL_LONG_CLIP,             /* keep the size, clip the text */
+    LV_LABEL_LONG_WRAP,            /* keep the width, wrap lines, grow in height */
+    LV_LABEL_LONG_DOT,             /* keep the size, end the text with "..." */
+    LV_LABEL_LONG_SCROLL,          /* keep the size, scroll back and forth */
+    LV_LABEL_LONG_SCROLL_CIRCULAR, /* keep the size, scroll in a loop */
+    LV_LABEL_LONG_CLIP,            /* keep the size, clip the text */
 };
 typedef uint8_t lv_label_long_mode_t;
 

@@ -56,5 +56,9 @@ lv_obj_t *lv_win_add_btn(lv_obj_t *win, const void *icon, lv_coord_t btn_w) {
     return btn;
 }
 
-lv_obj_t *lv_win_get_header(lv_obj_t *win) { return lv_obj_get_child(win, 0); }
-lv_obj_t *lv_win_get_content(lv_obj_t *win) { return lv_obj_get_child(win, 1); }
+lv_obj_t *lv_win_get_header(lv_obj_t *win) {
+    return lv_obj_get_child(win, 0);
+}
+lv_obj_t *lv_win_get_content(lv_obj_t *win) {
+    return lv_obj_get_child(win, 1);
+}
