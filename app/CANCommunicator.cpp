@@ -170,7 +170,7 @@ void apply_bitmap(const uint8_t *data, bool error, Add add, Remove remove) {
                 remove(code);
                 continue;
             }
-            // "i:" carries the bit and "j:" the byte, as the MCM tools expect.
+            // "i:" carries the bit and "j:" the byte: the log keeps its established form.
             log.put("i:");
             log.put_decimal(j);
             log.put(", j: ");

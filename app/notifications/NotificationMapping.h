@@ -47,8 +47,9 @@ extern std::atomic<bool> newNotification;
 std::unique_lock<std::recursive_mutex> lock();
 
 // Marks code active (if it was not) and calls every subscriber of code, in
-// subscription order, each time. Subscribers run on the caller's thread with
-// the lock held, so they should only set a flag.
+// subscription order, each time. Subscribers run on the caller's thread (the
+// CAN poll thread) with the lock held: they only set a flag, and never take
+// the vehicle state's lock, which the UI holds while it takes this one.
 void add(NotificationCode code);
 // Marks code inactive (if it was active). No subscriber is called.
 void remove(NotificationCode code);

@@ -88,15 +88,23 @@ TEST_F(Supervision, heartbeat_every_500_ms_and_history_every_30_s) {
                                                  "60000: 5E4#02200000", "60000: 5E4#05200000"}));
 }
 
-TEST_F(Supervision, a_stalled_frame_still_gets_its_history_poll) {
+TEST_F(Supervision, a_stalled_frame_catches_up_once_and_still_gets_its_history_poll) {
     sent_log();
     run_ms(29000);
     sent_log();
+    mcm_talks = false;
     advance_ms(2500); // one frame that takes 2.5 s: from 29 s straight to 31.5 s
     pollCANCheck();
     std::vector<std::string> log = sent_log();
-    // Caught up with one heartbeat and one history poll, not more.
+    // Caught up with one heartbeat, one supervision pass and one history
+    // poll, not more.
     EXPECT_EQ(log, (std::vector<std::string>{"31500: 764#05", "31500: 5E4#02200000", "31500: 5E4#05200000"}));
+    // A second stall without the MCM: 2.5 s of silence count as one period.
+    advance_ms(2500);
+    pollCANCheck();
+    CANCommsGuard guard;
+    EXPECT_EQ(findCANCommunicator()->mcm_silent_periods, 1u);
+    EXPECT_EQ(findCANCommunicator()->system_state, 4);
 }
 
 TEST_F(Supervision, a_talking_mcm_keeps_its_state_and_count) {
