@@ -47,6 +47,9 @@ void queue_line() {
 } // namespace
 
 void UARTInit(void) {
+    unsigned port = uart_get_rs232_rs422_port();
+    // The receive thread writes the buffers: stop it before clearing them.
+    uart_close(port);
     memset(m_RxMsgBuf, 0, sizeof m_RxMsgBuf);
     m_RxMsgIdx = 0;
     m_skipToLineEnd = false;
@@ -54,7 +57,6 @@ void UARTInit(void) {
     m_QueueInfo = {UART_QUEUE_LINES, 0, 0, 0};
     if (m_queueLock == nullptr)
         MutexCreate(&m_queueLock);
-    unsigned port = uart_get_rs232_rs422_port();
     if (uart_open(port, kSpeed38400, 1, 0, 0, UARTReceive))
         uart_flush(port, 1, 1);
 }
