@@ -1,0 +1,111 @@
+// Golden images of rendered widgets. The goldens are regenerated only on
+// purpose: VEXOR_UPDATE_GOLDEN=1 build/bin/test_lvgl --gtest_filter='*Golden*'
+#include <cairo.h>
+#include <cstdlib>
+#include <string>
+
+#include "lvgl_fixture.h"
+#include "lvgl_scenes.h"
+#include "png_image.h"
+#include "vexor_test.h"
+
+namespace {
+
+const std::string golden_dir = std::string(VEXOR_SOURCE_DIR) + "/tests/lvgl/golden/";
+
+class LvglGolden : public LvglTest, public ::testing::WithParamInterface<lvgl_scenes::Scene> {};
+
+TEST_P(LvglGolden, scene_matches_its_golden_image_within_tolerance) {
+    const lvgl_scenes::Scene &scene = GetParam();
+    scene.build();
+    run_ms(100);
+    const uint16_t *frame = lvgl_headless::render();
+    ASSERT_NE(frame, nullptr);
+    const std::string path = golden_dir + scene.name + ".png";
+    if (std::getenv("VEXOR_UPDATE_GOLDEN")) {
+        ASSERT_EQ(
+            png_write_rgb565(path, frame, lvgl_headless::width, lvgl_headless::height, lvgl_headless::width),
+            0);
+        GTEST_SKIP() << "wrote " << path;
+    }
+    cairo_surface_t *g = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(g), CAIRO_STATUS_SUCCESS) << "missing golden " << path;
+    ASSERT_EQ(cairo_image_surface_get_width(g), lvgl_headless::width);
+    ASSERT_EQ(cairo_image_surface_get_height(g), lvgl_headless::height);
+    const unsigned char *data = cairo_image_surface_get_data(g);
+    const int stride = cairo_image_surface_get_stride(g);
+    int differing = 0;
+    for (int y = 0; y < lvgl_headless::height; y++) {
+        const uint32_t *row = reinterpret_cast<const uint32_t *>(data + y * stride);
+        for (int x = 0; x < lvgl_headless::width; x++) {
+            uint8_t rgb[3];
+            rgb565_to_rgb888(frame[y * lvgl_headless::width + x], rgb);
+            const uint32_t p = row[x];
+            const int d[3] = {std::abs(static_cast<int>((p >> 16) & 0xFF) - rgb[0]),
+                              std::abs(static_cast<int>((p >> 8) & 0xFF) - rgb[1]),
+                              std::abs(static_cast<int>(p & 0xFF) - rgb[2])};
+            if (d[0] > 16 || d[1] > 16 || d[2] > 16)
+                differing++;
+        }
+    }
+    cairo_surface_destroy(g);
+    // Anti-aliasing may differ between library versions by a few edge pixels.
+    EXPECT_LE(differing, lvgl_headless::width * lvgl_headless::height / 200) << scene.name;
+}
+
+std::vector<lvgl_scenes::Scene> golden_scenes() {
+    std::vector<lvgl_scenes::Scene> v;
+    for (const auto &s : lvgl_scenes::all()) {
+        const std::string n = s.name;
+        if (n == "label_4bit" || n == "gradient_bar" || n == "image_transform" || n == "message_box")
+            v.push_back(s);
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, LvglGolden, ::testing::ValuesIn(golden_scenes()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LvglTest, the_frame_is_flushed_only_when_something_changed) {
+    lv_obj_t *l = lv_label_create(lv_scr_act());
+    run_ms(100);
+    const uint32_t after_first = lvgl_headless::flush_count();
+    EXPECT_GE(after_first, 1u);
+    run_ms(300);
+    EXPECT_EQ(lvgl_headless::flush_count(), after_first);
+    lv_label_set_text(l, "changed");
+    run_ms(30);
+    EXPECT_EQ(lvgl_headless::flush_count(), after_first + 1);
+}
+
+TEST_F(LvglTest, a_hidden_object_and_a_screen_not_loaded_are_not_drawn) {
+    lv_obj_set_style_bg_color(lv_scr_act(), lv_color_hex(0x000000), 0);
+    lv_obj_t *box = lv_obj_create(lv_scr_act());
+    lv_obj_remove_style_all(box);
+    lv_obj_set_size(box, 10, 10);
+    lv_obj_set_style_bg_opa(box, LV_OPA_COVER, 0);
+    lv_obj_set_style_bg_color(box, lv_color_hex(0xFF0000), 0);
+    EXPECT_EQ(lvgl_headless::render()[0], 0xF800);
+    lv_obj_add_flag(box, LV_OBJ_FLAG_HIDDEN);
+    EXPECT_EQ(lvgl_headless::render()[0], 0x0000);
+    lv_obj_t *other = lv_obj_create(nullptr);
+    lv_obj_set_style_bg_color(other, lv_color_hex(0x00FF00), 0);
+    EXPECT_EQ(lvgl_headless::render()[0], 0x0000);
+    lv_disp_load_scr(other);
+    EXPECT_EQ(lvgl_headless::render()[0], 0x07E0);
+    // The top layer is drawn over whichever screen is loaded.
+    lv_obj_t *top = lv_obj_create(lv_layer_top());
+    lv_obj_remove_style_all(top);
+    lv_obj_set_size(top, 5, 5);
+    lv_obj_set_style_bg_opa(top, LV_OPA_COVER, 0);
+    lv_obj_set_style_bg_color(top, lv_color_hex(0x0000FF), 0);
+    EXPECT_EQ(lvgl_headless::render()[0], 0x001F);
+}
+
+TEST_F(LvglTest, colours_reduce_to_rgb565_by_their_top_bits) {
+    EXPECT_EQ(lv_color_to16(lv_color_hex(0xFF9900)), 0xFCC0);
+    EXPECT_EQ(lv_color_to16(lv_color_make(0x1F, 0x1F, 0x1F)), 0x18E3);
+    EXPECT_EQ(lv_color_to32(lv_color_hex(0xFFFFFF)), 0xFFFFFFFFu);
+}
+
+} // namespace
