@@ -160,7 +160,8 @@ CANUPDATE_LINE_RESULT_T CANUpdate_WriteLine(uint8_t line_number, const uint8_t *
     // out first rather than run past its end.
     if (block_length.load() + len > CANUPDATE_BLOCK_SIZE)
         write_block();
-    memcpy(block + block_length.load(), data, len);
+    if (len > 0)
+        memcpy(block + block_length.load(), data, len);
     block_length.fetch_add(len);
     if (block_length.load() >= CANUPDATE_BLOCK_SIZE - 1)
         write_block();

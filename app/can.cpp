@@ -39,8 +39,13 @@ static void receive_frame(CAN_PORTS_T port, CAN_MSG_T *msg) {
 }
 
 void CANInit(void) {
-    can_set_receive_callback(0, receive_frame);
-    can_set_receive_callback(1, receive_frame);
+    // Registered once: a second registration would decode every frame twice.
+    static bool registered = false;
+    if (!registered) {
+        can_set_receive_callback(0, receive_frame);
+        can_set_receive_callback(1, receive_frame);
+        registered = true;
+    }
     can_bitrate_set(0, CAN_BITRATE);
     can_open(0);
     can_bitrate_set(1, CAN_BITRATE);

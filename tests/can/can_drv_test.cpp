@@ -18,7 +18,7 @@ CANBUS_FRAME_T frame(uint32_t id, std::vector<uint8_t> data) {
     CANBUS_FRAME_T f = {};
     f.can_id = id;
     f.len = uint8_t(data.size());
-    memcpy(f.data, data.data(), data.size());
+    std::copy(data.begin(), data.end(), f.data);
     return f;
 }
 

@@ -1,9 +1,13 @@
 // The application's CAN layer: sending, draining, engine hours, poll thread.
+#include <climits>
 #include <cstring>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "CANCommunicator.h"
+#include "CANUpdate.h"
 #include "can.h"
+#include "can_update_sender.h"
 #include "can_node.h"
 #include "legacy/database.h"
 #include "multithread.h"
@@ -140,18 +144,48 @@ TEST_F(CanLayerTest, processing_drains_both_ports) {
     EXPECT_FLOAT_EQ(item(DATABASE_ITEM_ENGINE_HOURS).value.f, 4 * 0.05f * 3600) << "the last of five";
 }
 
-TEST_F(CanLayerTest, the_poll_thread_decodes_frames_and_stops_on_a_silent_bus) {
+TEST_F(CanLayerTest, the_poll_thread_decodes_and_answers_while_the_ui_reads_progress) {
     os_clock_use_virtual(1'000'000, true); // its pauses move the clock on
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(m_root.file("work").c_str()), 0); // the update's cksum.txt goes there
+    can_close(0);
+    can_close(1);
+    CANInit();
     ASSERT_EQ(ThreadInit(), 1);
     ASSERT_EQ(CANPollThreadStart(), 1);
+
     ASSERT_EQ(bus1.send(frame(0x18FEE500 | CANBUS_EFF_FLAG, {0x20, 0x4E, 0, 0, 0, 0, 0, 0xFF})), 0);
     DBELEMENT_T h = {};
-    for (int i = 0; i < 100000 && h.state == 0; i++) { // bounded: the thread needs microseconds
+    for (int i = 0; i < 1000000 && h.state == 0; i++) { // bounded: the thread needs microseconds
         DataBase_GetElement(DATABASE_ITEM_ENGINE_HOURS, 0, &h);
         sched_yield();
     }
     EXPECT_EQ(h.state, 3);
+
+    // The lines of an update, answered by the poll thread, while this
+    // thread reads the progress as the UI does.
+    UpdateSender sender(std::vector<uint8_t>(700, 0x42));
+    float progress = 0;
+    for (int i = 0; i < 2000 && sender.phase() != UpdateSender::Phase::End; i++) {
+        ASSERT_EQ(bus0.send(sender.frame()), 0);
+        CANBUS_FRAME_T a;
+        for (int k = 0; k < 1000000 && !(bus0.receive(&a, 0) == 1 && sender.answer(a)); k++) {
+            progress = CANUpdate_GetProgress_percent();
+            CANUpdate_GetTimeRemaining_seconds();
+            sched_yield();
+        }
+    }
+    EXPECT_EQ(sender.phase(), UpdateSender::Phase::End);
+    EXPECT_EQ(sender.lines_acknowledged(), 100u);
+    EXPECT_FLOAT_EQ(CANUpdate_GetProgress_percent(), 100.0f);
+    EXPECT_LE(progress, 100.0f);
+
     CANPollThreadStop();
+    CAN_MSG_T msg;
+    ASSERT_EQ(bus0.send(frame(0x702, {2})), 0);
+    EXPECT_EQ(can_receive_message(0, &msg), 0) << "the stopped thread no longer drains";
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 } // namespace

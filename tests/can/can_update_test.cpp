@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CANCommunicator.h"
 #include "CANUpdate.h"
 #include "ProgramRunner.h"
+#include "can.h"
 #include "can_drv.h"
 #include "can_node.h"
 #include "can_update_sender.h"
@@ -63,13 +65,13 @@ class UpdateTest : public vexor_test::SimRootTest {
         m_work = m_root.file("work");
         ASSERT_EQ(chdir(m_work.c_str()), 0);
         ASSERT_TRUE(write_file(m_work + "/Q5_Display", "old program"));
-        ASSERT_EQ(can_open(0), 0);
+        CANInit(); // the decoder hands the stream to the update
         ASSERT_EQ(mcm.open("can0"), 0);
-        m_reports.clear();
     }
     void TearDown() override {
         mcm.close();
         can_close(0);
+        can_close(1);
         ASSERT_EQ(chdir(m_cwd.c_str()), 0);
         SimRootTest::TearDown();
     }
@@ -109,9 +111,7 @@ class UpdateTest : public vexor_test::SimRootTest {
                 edit(f);
             if (mcm.send(f) != 0)
                 return -2;
-            CAN_MSG_T msg;
-            if (can_receive_message(0, &msg) != 0 || !CANUpdate_HandleFrame(&msg, record))
-                return -3;
+            CANProcessRx();
             CANBUS_FRAME_T a;
             if (mcm.receive(&a, 0) != 1 || !sender.answer(a))
                 return -4;
@@ -124,8 +124,8 @@ class UpdateTest : public vexor_test::SimRootTest {
         msg.id = CANUPDATE_ID_LINE;
         msg.extended = 1;
         msg.length = uint8_t(frame_bytes.size());
-        memcpy(msg.data, frame_bytes.data(), frame_bytes.size());
-        EXPECT_EQ(CANUpdate_HandleFrame(&msg, record), 1);
+        std::copy(frame_bytes.begin(), frame_bytes.end(), msg.data);
+        EXPECT_EQ(CANUpdate_HandleFrame(&msg, nullptr), 1);
         CANBUS_FRAME_T a;
         EXPECT_EQ(mcm.receive(&a, 0), 1);
         EXPECT_EQ(a.can_id, CANUPDATE_ID_LINE_ANSWER | CANBUS_EFF_FLAG);
@@ -138,13 +138,16 @@ class UpdateTest : public vexor_test::SimRootTest {
         struct stat st;
         return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
     }
-    static void record(uint8_t result, uint16_t action) { m_reports.push_back({result, action}); }
+    // The update's phase as the UI sees it.
+    static std::pair<int, int> admin() {
+        CANCommsGuard guard;
+        const AdminStatus *a = findCANCommunicator()->admin_status;
+        return {a->result, a->action};
+    }
 
-    static std::vector<std::pair<int, int>> m_reports;
     CanNode mcm;
     std::string m_cwd, m_work;
 };
-std::vector<std::pair<int, int>> UpdateTest::m_reports;
 
 TEST_F(UpdateTest, a_good_archive_installs_and_keeps_the_old_program) {
     std::vector<uint8_t> archive = good_archive(std::string(5000, 'N'));
@@ -159,11 +162,7 @@ TEST_F(UpdateTest, a_good_archive_installs_and_keeps_the_old_program) {
     EXPECT_EQ(read_file("cksum.txt"), std::to_string(update_cksum(archive)) + "\n");
     EXPECT_FLOAT_EQ(CANUpdate_GetProgress_percent(), 100.0f);
 
-    ASSERT_GE(m_reports.size(), 4u);
-    EXPECT_EQ(m_reports.front(), std::make_pair(11, 0x6500));
-    EXPECT_EQ(m_reports[1], std::make_pair(11, 0x6501));
-    EXPECT_EQ(m_reports[m_reports.size() - 2], std::make_pair(11, 0x6502));
-    EXPECT_EQ(m_reports.back(), std::make_pair(0, 0x6503));
+    EXPECT_EQ(admin(), std::make_pair(0, 0x6503));
 }
 
 TEST_F(UpdateTest, the_archive_checksum_is_the_one_cksum_prints) {
@@ -256,13 +255,12 @@ TEST_F(UpdateTest, a_failed_update_leaves_the_running_program_alone) {
     };
     for (const FailCase &c : cases) {
         SCOPED_TRACE(c.name);
-        m_reports.clear();
         ASSERT_TRUE(write_file(app("Q5_Display-old"), "older program"));
         EXPECT_EQ(transfer(c.archive(*this), c.edit), c.result);
         EXPECT_EQ(read_file("Q5_Display"), "old program");
         EXPECT_FALSE(file_exists(m_root.file("escaped")));
         EXPECT_FALSE(file_exists("/tmp/vexor-escaped"));
-        EXPECT_EQ(m_reports.back(), std::make_pair(0, 0x6504));
+        EXPECT_EQ(admin(), std::make_pair(0, 0x6504));
         EXPECT_EQ(file_exists(app("Q5_Display-old")), c.result != 3)
             << "removed once the archive is unpacked";
     }
@@ -292,6 +290,36 @@ TEST_F(UpdateTest, lines_are_taken_only_in_order_and_only_in_a_transfer) {
     EXPECT_EQ(line({0, 1}), std::make_pair(1, 1)) << "a repeated line";
     EXPECT_EQ(line({1, 8}), std::make_pair(0, 1));
     EXPECT_FLOAT_EQ(CANUpdate_GetProgress_percent(), 8.0f);
+}
+
+std::vector<std::pair<int, int>> m_phases;
+void record_phase(uint8_t result, uint16_t action) {
+    m_phases.push_back({result, action});
+}
+
+TEST_F(UpdateTest, every_phase_is_reported_and_every_frame_answered) {
+    auto handle = [&](uint32_t id, std::vector<uint8_t> data) {
+        CAN_MSG_T msg = {};
+        msg.id = id;
+        msg.extended = 1;
+        msg.length = uint8_t(data.size());
+        std::copy(data.begin(), data.end(), msg.data);
+        EXPECT_EQ(CANUpdate_HandleFrame(&msg, record_phase), 1);
+        CANBUS_FRAME_T a = {};
+        EXPECT_EQ(mcm.receive(&a, 0), 1);
+        return std::vector<uint8_t>(a.data, a.data + a.len);
+    };
+    m_phases.clear();
+    EXPECT_EQ(handle(CANUPDATE_ID_START, {0x78, 0x56, 0x34, 0x12, 9, 0, 0, 0}), std::vector<uint8_t>({0}));
+    EXPECT_EQ(read_file("cksum.txt"), "305419896\n");
+    EXPECT_EQ(handle(CANUPDATE_ID_LINE, {0, 1, 2, 3}), std::vector<uint8_t>({0, 0}));
+    EXPECT_EQ(handle(CANUPDATE_ID_LINE, {5, 1}), std::vector<uint8_t>({1, 1}));
+    EXPECT_EQ(handle(CANUPDATE_ID_END, {}), std::vector<uint8_t>({CANUPDATE_WRONG_SIZE}));
+    std::vector<std::pair<int, int>> want = {{11, 0x6500}, {11, 0x6501}, {11, 0x6502}, {0, 0x6504}};
+    EXPECT_EQ(m_phases, want) << "a wrong line reports nothing";
+    CAN_MSG_T other = {};
+    other.id = 0x702;
+    EXPECT_EQ(CANUpdate_HandleFrame(&other, record_phase), 0);
 }
 
 TEST_F(UpdateTest, line_numbers_wrap_and_the_archive_is_written_in_blocks) {
