@@ -25,6 +25,8 @@
 #include "legacy/iouser.h"
 #include "legacy/settings.h"
 
+#include "lvgl.h"
+
 #include <cstdio>
 
 void VexorMainExit(void);
@@ -40,9 +42,7 @@ constexpr unsigned kHooksPerType = 10;
 const char *const kAppBanner = "Talon Q5 STARTER APP";
 
 // The LVGL tick, on the signal thread every 10 ms.
-void update_lvgl(void *) {
-    // lv_tick_inc(kLvglTickMs) with the LVGL library.
-}
+void update_lvgl(void *) { lv_tick_inc(kLvglTickMs); }
 
 // The platform's drivers, in their start-up order.
 void sdk_init() {
@@ -75,7 +75,8 @@ void VexorMainInit(void) {
         printf("I/O Board Failed!!\n");
     DiffTimerInit(kStopwatches);
     timer_register(update_lvgl, nullptr, 0, kLvglTickMs);
-    // lv_init() and lv_port_disp_init() (LVGL and its port).
+    lv_init();
+    // lv_port_disp_init() (LVGL's display and input devices) here.
 }
 
 void VexorMain(void) {
@@ -90,7 +91,7 @@ void VexorMain(void) {
 
 void VexorMainLoop(void) {
     watchdog_refresh();
-    // lv_timer_handler() (LVGL) comes first.
+    lv_timer_handler();
     MMIProcess();
     merge_layers();
     EventHandlerProcess();
