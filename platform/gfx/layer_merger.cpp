@@ -27,15 +27,10 @@ inline uint32_t compose_pair(uint32_t b, uint32_t o) {
 // maps this onto AVX2, SSE2 or NEON. The rule is the pair rule, lane by lane.
 typedef uint16_t PIXELS16_T __attribute__((vector_size(32)));
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Wider registers where the host has them, chosen once at load.
-#define COMPOSE_TARGETS __attribute__((target_clones("avx2", "default")))
-#else
-#define COMPOSE_TARGETS
-#endif
+typedef void (*COMPOSE_ROW_T)(uint16_t *dst, const uint16_t *base, const uint16_t *overlay, size_t pairs);
 
-COMPOSE_TARGETS void compose_pairs(uint16_t *dst, const uint16_t *base, const uint16_t *overlay,
-                                   size_t pairs) {
+__attribute__((always_inline)) inline void compose_row(uint16_t *dst, const uint16_t *base,
+                                                       const uint16_t *overlay, size_t pairs) {
     const PIXELS16_T transparent = ~PIXELS16_T{};
     size_t i = 0;
     for (; i + 8 <= pairs; i += 8) {
@@ -53,6 +48,31 @@ COMPOSE_TARGETS void compose_pairs(uint16_t *dst, const uint16_t *base, const ui
         const uint32_t out = compose_pair(b, o);
         memcpy(dst + 2 * i, &out, sizeof out);
     }
+}
+
+void compose_row_baseline(uint16_t *dst, const uint16_t *base, const uint16_t *overlay, size_t pairs) {
+    compose_row(dst, base, overlay, pairs);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop with the host's wider registers, when it has them.
+__attribute__((target("avx2"))) void compose_row_avx2(uint16_t *dst, const uint16_t *base,
+                                                      const uint16_t *overlay, size_t pairs) {
+    compose_row(dst, base, overlay, pairs);
+}
+#endif
+
+// Chosen once, on first use (a loader-time choice would run before the
+// sanitizers' runtime is up).
+COMPOSE_ROW_T row_composer(void) {
+    static const COMPOSE_ROW_T chosen = [] {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (__builtin_cpu_supports("avx2"))
+            return &compose_row_avx2;
+#endif
+        return &compose_row_baseline;
+    }();
+    return chosen;
 }
 
 } // namespace
@@ -77,6 +97,7 @@ void merge_layers_compose(uint16_t *page) {
     }
     m_prevButtonOverlayHeight = ov;
 
+    const COMPOSE_ROW_T compose_pairs = row_composer();
     for (DIRTY_RECT_T *r = DirtyRectGetFirst(); r != nullptr; r = r->next) {
         GFX_RECT_T &q = r->rect;
         if (q.y2 < q.y1 || q.x2 < q.x1)

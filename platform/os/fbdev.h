@@ -15,8 +15,8 @@
 constexpr unsigned FBDEV_SIM_REFRESH_HZ = 60;
 
 // Opens the framebuffer device at its platform path ("/dev/fb0") read-write.
-// In the simulator a missing device is created (320 x 240, three pages, black,
-// page 0 shown). Returns the descriptor, or -1 with errno set.
+// In the simulator a missing device is created for the model's panel
+// (320 x 240 on this product; three pages, black, page 0 shown). Returns the descriptor, or -1 with errno set.
 int fbdev_open(const char *path);
 
 // Closes a descriptor from fbdev_open. 0 or -1.

@@ -3,6 +3,7 @@
 
 #include "os/os_clock.h"
 #include "os/os_paths.h"
+#include "platform_sysinfo.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +17,8 @@
 
 namespace {
 
-// The panel of this product; a root may describe another one in its record.
+// The panel when the model is unknown; a root may describe another one in
+// its record.
 constexpr unsigned kDefaultXres = 320;
 constexpr unsigned kDefaultYres = 240;
 constexpr unsigned kPages = 3;
@@ -86,7 +88,13 @@ int sim_open(const char *path) {
     std::string info = info_path_of(device);
     SIM_RECORD_T rec;
     if (read_record(info, &rec) != 0) {
-        rec = {kDefaultXres, kDefaultYres, kDefaultXres, kDefaultYres * kPages, kBitsPerPixel, 0};
+        // A new device is set up for the model's panel, as the board's is:
+        // the compositor draws at the model's size.
+        PLATFORM_INFO_T model{};
+        GetPlatformInfo(&model);
+        const unsigned w = model.screenWidth != 0 ? model.screenWidth : kDefaultXres;
+        const unsigned h = model.screenHeight != 0 ? model.screenHeight : kDefaultYres;
+        rec = {w, h, w, h * kPages, kBitsPerPixel, 0};
         if (write_record(info, rec) != 0)
             return -1;
     }

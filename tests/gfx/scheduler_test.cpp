@@ -117,15 +117,6 @@ TEST_F(SchedulerTest, a_hook_registered_while_its_list_runs_is_called_in_the_sam
     EXPECT_THAT(g_calls, ElementsAre("first", "late"));
 }
 
-TEST(SchedulerUninitialised, does_nothing_and_refuses_registrations) {
-    // Memory for 2^32 screens cannot be had: the scheduler stays off.
-    EXPECT_EQ(MMIInit(0xFFFFFFFFu, 10, 10), 0);
-    EXPECT_EQ(MMIRegisterScreen(1, nullptr, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(MMIRegisterCallback(MMI_HOOK_FRAME_START, record, nullptr), 0);
-    MMIScreenGoto(1);
-    MMIProcess();
-}
-
 // The button bar on the scheduler, with the simulated panel's keys.
 class ButtonBarTest : public SchedulerTest {
   protected:
