@@ -357,10 +357,7 @@ IO_STATUS_T BaseIO::SendCommandV(const char *format, va_list args) {
     len += 2;
     sentence[len] = '\0';
 
-    // A reply must not be mistaken for something sent before the command.
     uart_flush(m_serialPort, 1, 0);
-    m_rxPos = m_rxCount = 0;
-    m_sentenceLen = 0;
     printf("Sending Command: %s\n", sentence);
     sentence[len++] = '\r';
     uart_write_buffer(m_serialPort, sentence, static_cast<int>(len));
@@ -376,6 +373,10 @@ IO_STATUS_T BaseIO::SendCommand(const char *format, ...) {
 }
 
 IO_STATUS_T BaseIO::SendCommandAndWaitForReply(const char *format, char **sentence, unsigned timeoutMs, ...) {
+    // The reply must not be mistaken for a sentence that came before the
+    // command; plain commands keep what was read, so streaming loses less.
+    m_rxPos = m_rxCount = 0;
+    m_sentenceLen = 0;
     va_list args;
     va_start(args, timeoutMs);
     IO_STATUS_T r = SendCommandV(format, args);

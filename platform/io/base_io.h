@@ -169,12 +169,13 @@ class BaseIO {
     // --- Protocol ---
 
     // Formats the sentence text (up to 251 characters), appends "*", the
-    // checksum and CR, discards unread input and writes it. Always OK: a
-    // lost sentence shows as a missing reply.
+    // checksum and CR, discards the port's unread input and writes it.
+    // Always OK: a lost sentence shows as a missing reply.
     IO_STATUS_T SendCommand(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // The next valid sentence, without its CR; valid until the next call.
     // IO_STATUS_FAILED when nothing arrives within timeoutMs.
     IO_STATUS_T WaitForReply(char **sentence, unsigned timeoutMs);
+    // Drops every byte read but not yet taken, sends and waits for a reply.
     IO_STATUS_T SendCommandAndWaitForReply(const char *format, char **sentence, unsigned timeoutMs, ...)
         __attribute__((format(printf, 2, 5)));
 

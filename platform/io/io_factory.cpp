@@ -16,6 +16,7 @@ constexpr uint32_t kProductL2 = 0x100;
 bool IOBoardFactory::GetIOHardwareInstance(uint32_t &hardwareVersion) {
     BaseIO probe;
     uint32_t b = 0, a = 0, h = 0;
+    // One attempt: the board object probes again when it is opened.
     if (!probe.Probe() || probe.GetVersionInfo(b, a, h) != IO_STATUS_OK)
         return false;
     hardwareVersion = h;

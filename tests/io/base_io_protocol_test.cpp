@@ -141,6 +141,14 @@ TEST_F(BaseIOProtocolTest, unsupported_messages_are_answered_with_Q_and_unknown_
     EXPECT_EQ(pty.read_all(), sentence("$Q"));
     EXPECT_EQ(io.ProcessMessage("$z,1*00"), IO_STATUS_FAILED);
     EXPECT_EQ(pty.read_all(), "");
+
+    // Answering one streamed sentence does not lose those read with it.
+    pty.write(sentence("$H,0,01,0,0,0") + sentence("$e,0,05"));
+    char *s = nullptr;
+    ASSERT_EQ(io.WaitForReply(&s, 100), IO_STATUS_OK);
+    EXPECT_EQ(io.ProcessMessage(s), IO_STATUS_NOT_SUPPORTED);
+    ASSERT_EQ(io.WaitForReply(&s, 100), IO_STATUS_OK);
+    EXPECT_EQ(std::string(s, 7), "$e,0,05");
 }
 
 TEST_F(BaseIOProtocolTest, an_absent_board_is_probed_twice_and_never_again) {
