@@ -56,8 +56,8 @@ void ZodizidIO::Update() {
     while (!m_stopRequest.load()) {
         LockMutex();
         int state = m_workerState;
-        UnlockMutex();
         bool inBootloader = m_inBootloader;
+        UnlockMutex();
         uint32_t b = 0, a = 0, h = 0;
         switch (state) {
         case 0:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "io/Q8_io.h"
 #include "io/base_io.h"
 #include "io_test_support.h"
 #include "uart_drv.h"
@@ -149,6 +150,38 @@ TEST_F(BaseIOProtocolTest, unsupported_messages_are_answered_with_Q_and_unknown_
     EXPECT_EQ(io.ProcessMessage(s), IO_STATUS_NOT_SUPPORTED);
     ASSERT_EQ(io.WaitForReply(&s, 100), IO_STATUS_OK);
     EXPECT_EQ(std::string(s, 7), "$e,0,05");
+}
+
+TEST_F(BaseIOProtocolTest, each_variant_handles_the_messages_of_its_board) {
+    PtyPeer pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_EQ(uart_open(2, 9, 1, 0, 0, nullptr), 1);
+    struct Case {
+        const char *sentence;
+        IO_STATUS_T q5, q8;
+        int q8Bit; // received-types bit the doubled board sets, -1 none
+    } cases[] = {
+        {"$G,0,01,5,0*00", IO_STATUS_OK, IO_STATUS_OK, IOInterface::Q5_MSG_BIT_G},
+        {"$s,0,1,2,3,4,5,6,7*00", IO_STATUS_OK, IO_STATUS_OK, -1},
+        {"$H,0,01,5,0,1*00", IO_STATUS_NOT_SUPPORTED, IO_STATUS_OK, IOInterface::Q8_MSG_BIT_H},
+        {"$J,1,1,2,3,4,5,6,7*00", IO_STATUS_NOT_SUPPORTED, IO_STATUS_OK, IOInterface::Q8_MSG_BIT_J1},
+        {"$O,0,0F0F*00", IO_STATUS_NOT_SUPPORTED, IO_STATUS_OK, IOInterface::Q8_MSG_BIT_O0},
+        {"$R,1,2EE0,0*00", IO_STATUS_NOT_SUPPORTED, IO_STATUS_OK, IOInterface::Q8_MSG_BIT_R1},
+        {"$d,0,03*00", IO_STATUS_NOT_SUPPORTED, IO_STATUS_OK, IOInterface::Q8_MSG_BIT_D},
+        {"$f,04E2,1*00", IO_STATUS_NOT_SUPPORTED, IO_STATUS_NOT_SUPPORTED, -1},
+        {"$I,2,1,2,3,4,5,6,7*00", IO_STATUS_FAILED, IO_STATUS_FAILED, -1}, // no page 2
+        {"$k,0,27D8*00", IO_STATUS_FAILED, IO_STATUS_FAILED, -1},          // a field short
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sentence);
+        IOInterface::Q5StandardIO q5;
+        IOInterface::Q8StandardIO q8;
+        EXPECT_EQ(q5.ProcessMessage(c.sentence), c.q5);
+        EXPECT_EQ(pty.read_all(), c.q5 == IO_STATUS_NOT_SUPPORTED ? sentence("$Q") : "");
+        EXPECT_EQ(q8.ProcessMessage(c.sentence), c.q8);
+        EXPECT_EQ(pty.read_all(), c.q8 == IO_STATUS_NOT_SUPPORTED ? sentence("$Q") : "");
+        EXPECT_EQ(q8.ReceivedMessages(), c.q8Bit < 0 ? 0u : 1u << c.q8Bit);
+    }
 }
 
 TEST_F(BaseIOProtocolTest, an_absent_board_is_probed_twice_and_never_again) {
