@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -76,11 +79,11 @@ class McmSim : public ::testing::Test {
     }
     int command(const std::string &line) { return run({SIM, "--root", m_root.path(), "--command", line}); }
 
-    // Decodes what the bus carries until done() holds; at most 5 s. Like a
+    // Decodes what the bus carries until done() holds; at most 10 s (sanitizer builds run slowly). Like a
     // screen, asks again (again()) every 250 ms while the answer is missing:
     // a frame can be lost while this process was busy elsewhere.
     bool wait_for(const std::function<bool()> &done, const std::function<void()> &again = nullptr) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         auto next_ask = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline) {
             if (again && std::chrono::steady_clock::now() >= next_ask) {
@@ -205,6 +208,41 @@ TEST_F(McmSim, a_silent_mcm_sends_no_state) {
     EXPECT_EQ(read<int>([](auto *s) -> int { return s->system_state; }), 4);
     EXPECT_EQ(command("silent mcm off"), 0);
     EXPECT_TRUE(wait_for([&] { return read<int>([](auto *s) -> int { return s->system_state; }) == 2; }));
+}
+
+} // namespace
+
+namespace {
+
+// A scenario over the command socket: its lines after a "wait" are held back
+// for that long while the boat runs on.
+TEST_F(McmSim, a_scenario_waits_between_its_steps) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = m_root.file("mcm-sim.sock");
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    std::string script = "state 2\nwait 800\nstate 3\n";
+    ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    shutdown(fd, SHUT_WR);
+
+    auto state = [&] { return read<int>([](auto *s) -> int { return s->system_state; }); };
+    EXPECT_TRUE(wait_for([&] { return state() == 2; }));
+    // Half the wait later it still drives; then it charges.
+    auto half = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    wait_for([&] { return std::chrono::steady_clock::now() >= half; });
+    EXPECT_EQ(state(), 2);
+    EXPECT_TRUE(wait_for([&] { return state() == 3; }));
+
+    std::string reply;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        reply.append(buf, static_cast<size_t>(n));
+    close(fd);
+    EXPECT_EQ(reply, "ok\nok\nok\n");
 }
 
 } // namespace

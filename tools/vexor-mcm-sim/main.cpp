@@ -72,7 +72,9 @@ void usage(FILE *out) {
         "  vexor-mcm-sim --root /tmp/boat --command \"admin-result 10\"   # next USB action: no drive\n"
         "  vexor-mcm-sim --root /tmp/boat --command \"update-archive /tmp/Q5_Display.tar.bz2\"\n"
         "  vexor-mcm-sim --root /tmp/boat --send-update /tmp/Q5_Display.tar.bz2; echo $?\n"
-        "  printf 'state 3\\nsoc 40\\nstatus\\n' | socat - UNIX-CONNECT:/tmp/boat/mcm-sim.sock\n",
+        "  printf 'state 3\\nsoc 40\\nstatus\\n' | socat - UNIX-CONNECT:/tmp/boat/mcm-sim.sock\n"
+        "  printf 'state 2\\nthrottle 80\\nwait 5000\\nthrottle 0\\nstate 4\\n' > trip.txt\n"
+        "  vexor-mcm-sim --root /tmp/boat < trip.txt   # a scenario; it runs on after the file\n",
         SimCommands::help_text());
 }
 
@@ -135,17 +137,23 @@ int listen_socket() {
     return fd;
 }
 
-struct Client {
+// One source of command lines: standard input or a socket client.
+struct Input {
     int fd;
     std::string pending;
+    uint64_t hold_until_ms = 0; // after a "wait"
+    bool eof = false;           // the client sent all it will
 };
 
-// Runs every whole line in pending; returns the replies.
-std::string run_lines(SimCommands &commands, std::string &pending) {
+// Runs the whole lines of pending that are not held back by a "wait";
+// returns the replies.
+std::string run_lines(SimCommands &commands, Input &in, uint64_t now_ms) {
     std::string replies;
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-        replies += commands.execute(pending.substr(0, end));
-        pending.erase(0, end + 1);
+    for (size_t end; now_ms >= in.hold_until_ms && (end = in.pending.find('\n')) != std::string::npos;) {
+        uint32_t wait_ms = 0;
+        replies += commands.execute(in.pending.substr(0, end), &wait_ms);
+        in.pending.erase(0, end + 1);
+        in.hold_until_ms = now_ms + wait_ms;
     }
     return replies;
 }
@@ -253,9 +261,9 @@ int main(int argc, char **argv) {
     };
 
     int listen_fd = listen_socket();
-    std::vector<Client> clients;
+    std::vector<Input> clients;
     bool stdin_open = true;
-    std::string stdin_pending;
+    Input console{STDIN_FILENO, "", 0, false};
     uint64_t model_ms = 0;
     std::printf("vexor-mcm-sim: on can%u under %s\n", PORT, root.c_str());
     std::fflush(stdout);
@@ -266,8 +274,9 @@ int main(int argc, char **argv) {
             fds.push_back({STDIN_FILENO, POLLIN, 0});
         if (listen_fd >= 0)
             fds.push_back({listen_fd, POLLIN, 0});
-        for (const Client &c : clients)
-            fds.push_back({c.fd, POLLIN, 0});
+        for (const Input &c : clients)
+            if (!c.eof)
+                fds.push_back({c.fd, POLLIN, 0});
         // No pause while a line waits for its answer: the stream is stop-and-wait.
         poll(fds.data(), fds.size(), stream.active() ? 0 : LOOP_WAIT_MS);
 
@@ -281,35 +290,45 @@ int main(int argc, char **argv) {
                     stdin_open = false; // run on without a terminal
                     continue;
                 }
-                stdin_pending.append(buf, static_cast<size_t>(n));
-                std::fputs(run_lines(commands, stdin_pending).c_str(), stdout);
-                std::fflush(stdout);
+                console.pending.append(buf, static_cast<size_t>(n));
             } else if (p.fd == listen_fd) {
                 int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0)
-                    clients.push_back({fd, ""});
+                    clients.push_back({fd, "", 0, false});
             } else {
                 for (size_t i = 0; i < clients.size(); ++i) {
                     if (clients[i].fd != p.fd)
                         continue;
                     char buf[512];
                     ssize_t n = read(p.fd, buf, sizeof buf);
-                    if (n > 0) {
+                    if (n > 0)
                         clients[i].pending.append(buf, static_cast<size_t>(n));
-                        write_all(p.fd, run_lines(commands, clients[i].pending));
-                    } else {
-                        // The client is done: a last line without its end still counts.
-                        if (!clients[i].pending.empty())
-                            write_all(p.fd, commands.execute(clients[i].pending));
-                        close(p.fd);
-                        clients.erase(clients.begin() + static_cast<long>(i));
-                    }
+                    else
+                        clients[i].eof = true; // answered and closed once its lines have run
                     break;
                 }
             }
         }
 
         uint64_t now_ms = now();
+        std::string replies = run_lines(commands, console, now_ms);
+        if (!replies.empty()) {
+            std::fputs(replies.c_str(), stdout);
+            std::fflush(stdout);
+        }
+        for (size_t i = 0; i < clients.size();) {
+            Input &c = clients[i];
+            write_all(c.fd, run_lines(commands, c, now_ms));
+            if (c.eof && c.pending.find('\n') == std::string::npos) {
+                // A last line without its end still counts.
+                if (!c.pending.empty())
+                    write_all(c.fd, commands.execute(c.pending));
+                close(c.fd);
+                clients.erase(clients.begin() + static_cast<long>(i));
+                continue;
+            }
+            ++i;
+        }
         CAN_MSG_T frame;
         while (can_receive_message(PORT, &frame) == 0) {
             if (frame.extended)
@@ -334,7 +353,7 @@ int main(int argc, char **argv) {
         node.tick(now_ms);
     }
 
-    for (const Client &c : clients)
+    for (const Input &c : clients)
         close(c.fd);
     if (listen_fd >= 0) {
         close(listen_fd);

@@ -87,11 +87,12 @@ const char *SimCommands::help_text() {
            "  update-archive FILE     archive sent when the display asks for an update\n"
            "  send-update FILE        stream an archive to the display now\n"
            "  status                  print the boat's values and the display's requests\n"
+           "  wait MS                 hold the next lines of this input for MS ms (scenario files)\n"
            "  help\n"
            "  quit\n";
 }
 
-std::string SimCommands::execute(const std::string &line) {
+std::string SimCommands::execute(const std::string &line, uint32_t *wait_ms) {
     std::istringstream in(line);
     std::vector<std::string> w;
     for (std::string word; in >> word;)
@@ -273,6 +274,13 @@ std::string SimCommands::execute(const std::string &line) {
         for (const std::string &r : m_node.received_log)
             out += "received " + r + "\n";
         return out;
+    }
+    if (cmd == "wait") {
+        if (!parse_unsigned(arg(1), 3600000, &u))
+            return error("wait takes milliseconds");
+        if (wait_ms != nullptr)
+            *wait_ms = static_cast<uint32_t>(u);
+        return OK;
     }
     if (cmd == "help")
         return help_text();

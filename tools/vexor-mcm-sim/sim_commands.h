@@ -3,6 +3,7 @@
 // command socket: one command per line, one reply per command ("ok", an
 // error line, or the requested values).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,8 +15,9 @@ class SimCommands {
     SimCommands(BoatModel &model, McmNode &node) : m_model(model), m_node(node) {}
 
     // Runs one command line; returns the reply, ending in a line end. Blank
-    // lines and lines starting with '#' give an empty reply.
-    std::string execute(const std::string &line);
+    // lines and lines starting with '#' give an empty reply. "wait MS" sets
+    // *wait_ms: the caller holds back that source's next lines for so long.
+    std::string execute(const std::string &line, uint32_t *wait_ms = nullptr);
 
     // Set once "quit" was given.
     bool quit_requested() const { return m_quit; }
