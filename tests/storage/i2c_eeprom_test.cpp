@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 #include "storage_fixture.h"
 
@@ -109,6 +111,24 @@ TEST_F(I2cEepromTest, a_missing_device_leaves_the_driver_down_until_it_appears) 
     ASSERT_EQ(rmdir(chip_path().c_str()), 0);
     EXPECT_EQ(i2c_eeprom_get_size(), 512);
     EXPECT_TRUE(file_exists(chip_path()));
+}
+
+TEST_F(I2cEepromTest, buffer_transfers_from_two_threads_do_not_interleave) {
+    ASSERT_EQ(i2c_eeprom_init(), 1);
+    const std::string a(64, '\xAA'), b(64, '\x55');
+    auto writer = [](const std::string &data) {
+        for (int i = 0; i < 20; i++)
+            i2c_eeprom_write_buffer(100, 64, reinterpret_cast<const unsigned char *>(data.data()));
+    };
+    std::thread other(writer, std::cref(b));
+    for (int i = 0; i < 20; i++) {
+        writer(a);
+        unsigned char buf[64];
+        ASSERT_EQ(i2c_eeprom_read_buffer(100, 64, buf), 64);
+        std::string seen(reinterpret_cast<char *>(buf), 64);
+        EXPECT_TRUE(seen == a || seen == b) << "a read saw a write half done";
+    }
+    other.join();
 }
 
 TEST_F(I2cEepromTest, shutdown_closes_and_a_later_call_reopens) {
