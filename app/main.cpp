@@ -24,8 +24,9 @@
 #include "legacy/eventhandler.h"
 #include "legacy/iouser.h"
 #include "legacy/settings.h"
-
 #include "lvgl.h"
+#include "ui/framework/display_driver.h"
+
 
 #include <cstdio>
 
@@ -43,6 +44,13 @@ const char *const kAppBanner = "Talon Q5 STARTER APP";
 
 // The LVGL tick, on the signal thread every 10 ms.
 void update_lvgl(void *) { lv_tick_inc(kLvglTickMs); }
+
+// Panel keys reach LVGL's input devices through the input manager.
+void ui_set_last_key(int key, int down) {
+    InputManager::set_last_key(static_cast<uint32_t>(key), down ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED);
+}
+
+const SCREENS_UI_T kUserInterface = {nullptr, nullptr, ui_set_last_key};
 
 // The platform's drivers, in their start-up order.
 void sdk_init() {
@@ -76,7 +84,7 @@ void VexorMainInit(void) {
     DiffTimerInit(kStopwatches);
     timer_register(update_lvgl, nullptr, 0, kLvglTickMs);
     lv_init();
-    // lv_port_disp_init() (LVGL's display and input devices) here.
+    lv_port_disp_init();
 }
 
 void VexorMain(void) {
@@ -85,6 +93,7 @@ void VexorMain(void) {
     watchdog_refresh();
     ButtonBarInit();
     MenuInit();
+    ScreensSetUserInterface(&kUserInterface);
     ScreensInit();
     pollingInit();
 }
