@@ -27,7 +27,6 @@
 #include "lvgl.h"
 #include "ui/framework/display_driver.h"
 
-
 #include <cstdio>
 
 void VexorMainExit(void);
