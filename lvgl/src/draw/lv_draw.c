@@ -33,13 +33,26 @@ typedef struct {
     lv_color_t c1, c2;
     uint8_t dir, stop1, stop2;
     lv_coord_t len;
-    cairo_pattern_t *pat;
+    pixman_image_t *strip; /* len x 1 or 1 x len, repeated across */
+    uint32_t *bits;
     uint32_t last_used;
 } grad_entry_t;
+
+/* Antialiased corner shapes, drawn once by cairo: a disc (inner 0) or a
+ * ring, 2r x 2r; a rounded box takes its corners from the quadrants. */
+typedef struct {
+    lv_coord_t r, inner;
+    pixman_image_t *img;
+    uint8_t *bits;
+    uint32_t last_used;
+} mask_entry_t;
+
+#define MASK_CACHE_SIZE 24
 
 typedef struct {
     uint32_t *pixels;
     int w, h;
+    mask_entry_t masks[MASK_CACHE_SIZE];
     pixman_image_t *dst;
     cairo_surface_t *cs;
     cairo_t *cr;
@@ -111,9 +124,16 @@ void _lv_render_deinit(lv_disp_t *disp) {
             pixman_image_unref(r->imgs[i].img);
         free(r->imgs[i].bits);
     }
-    for (int i = 0; i < GRAD_CACHE_SIZE; i++)
-        if (r->grads[i].pat)
-            cairo_pattern_destroy(r->grads[i].pat);
+    for (int i = 0; i < MASK_CACHE_SIZE; i++) {
+        if (r->masks[i].img)
+            pixman_image_unref(r->masks[i].img);
+        free(r->masks[i].bits);
+    }
+    for (int i = 0; i < GRAD_CACHE_SIZE; i++) {
+        if (r->grads[i].strip)
+            pixman_image_unref(r->grads[i].strip);
+        free(r->grads[i].bits);
+    }
     if (r->cr)
         cairo_destroy(r->cr);
     if (r->cs)
@@ -168,6 +188,107 @@ static void fill_rect(lv_draw_ctx_t *ctx, const lv_area_t *a, lv_color_t c, lv_o
                              lv_area_get_width(&r), lv_area_get_height(&r));
 }
 
+static pixman_image_t *corner_mask(lv_coord_t r, lv_coord_t inner) {
+    mask_entry_t *lru = &cur->masks[0];
+    for (int i = 0; i < MASK_CACHE_SIZE; i++) {
+        mask_entry_t *m = &cur->masks[i];
+        if (m->img && m->r == r && m->inner == inner) {
+            m->last_used = cur->frame;
+            return m->img;
+        }
+        if (!m->img || (lru->img && m->last_used < lru->last_used))
+            lru = m;
+    }
+    if (lru->img)
+        pixman_image_unref(lru->img);
+    free(lru->bits);
+    memset(lru, 0, sizeof(*lru));
+    int d = 2 * r;
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, d);
+    lru->bits = calloc((size_t)stride * (size_t)d, 1);
+    if (!lru->bits)
+        return NULL;
+    cairo_surface_t *cs = cairo_image_surface_create_for_data(lru->bits, CAIRO_FORMAT_A8, d, d, stride);
+    cairo_t *cr = cairo_create(cs);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_arc(cr, r, r, r, 0, 2 * M_PI);
+    if (inner > 0) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, r, r, inner, 0, 2 * M_PI);
+    }
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(cs);
+    cairo_surface_destroy(cs);
+    lru->img = pixman_image_create_bits(PIXMAN_a8, d, d, (uint32_t *)lru->bits, stride);
+    if (!lru->img) {
+        free(lru->bits);
+        lru->bits = NULL;
+        return NULL;
+    }
+    lru->r = r;
+    lru->inner = inner;
+    lru->last_used = cur->frame;
+    return lru->img;
+}
+
+/* One piece of a box: src (its pixel (0,0) at src_o) through an optional
+ * mask (its (0,0) at mask_o) onto the area, inside the clip. */
+static void piece(lv_draw_ctx_t *ctx, pixman_image_t *src, lv_point_t src_o, pixman_image_t *mask,
+                  lv_point_t mask_o, lv_coord_t x1, lv_coord_t y1, lv_coord_t x2, lv_coord_t y2) {
+    lv_area_t a = {x1, y1, x2, y2}, r;
+    if (x2 < x1 || y2 < y1 || !_lv_area_intersect(&r, &a, &ctx->clip))
+        return;
+    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, ctx->dst, r.x1 - src_o.x, r.y1 - src_o.y,
+                             r.x1 - mask_o.x, r.y1 - mask_o.y, r.x1, r.y1, lv_area_get_width(&r),
+                             lv_area_get_height(&r));
+}
+
+/* A rounded box filled from src: bands straight, corners through the disc. */
+static void rounded_fill(lv_draw_ctx_t *ctx, pixman_image_t *src, lv_point_t so, const lv_area_t *c,
+                         lv_coord_t r) {
+    pixman_image_t *m = corner_mask(r, 0);
+    if (!m)
+        return;
+    lv_coord_t x1 = c->x1, y1 = c->y1, x2 = c->x2, y2 = c->y2;
+    lv_point_t none = {0, 0};
+    piece(ctx, src, so, NULL, none, x1, (lv_coord_t)(y1 + r), x2, (lv_coord_t)(y2 - r));
+    piece(ctx, src, so, NULL, none, (lv_coord_t)(x1 + r), y1, (lv_coord_t)(x2 - r), (lv_coord_t)(y1 + r - 1));
+    piece(ctx, src, so, NULL, none, (lv_coord_t)(x1 + r), (lv_coord_t)(y2 - r + 1), (lv_coord_t)(x2 - r), y2);
+    lv_point_t tl = {x1, y1}, tr = {(lv_coord_t)(x2 - 2 * r + 1), y1},
+               bl = {x1, (lv_coord_t)(y2 - 2 * r + 1)},
+               br = {(lv_coord_t)(x2 - 2 * r + 1), (lv_coord_t)(y2 - 2 * r + 1)};
+    piece(ctx, src, so, m, tl, x1, y1, (lv_coord_t)(x1 + r - 1), (lv_coord_t)(y1 + r - 1));
+    piece(ctx, src, so, m, tr, (lv_coord_t)(x2 - r + 1), y1, x2, (lv_coord_t)(y1 + r - 1));
+    piece(ctx, src, so, m, bl, x1, (lv_coord_t)(y2 - r + 1), (lv_coord_t)(x1 + r - 1), y2);
+    piece(ctx, src, so, m, br, (lv_coord_t)(x2 - r + 1), (lv_coord_t)(y2 - r + 1), x2, y2);
+}
+
+/* A rounded frame of width bw: straight sides, corners through the ring. */
+static void rounded_ring(lv_draw_ctx_t *ctx, pixman_image_t *src, const lv_area_t *c, lv_coord_t r,
+                         lv_coord_t bw) {
+    pixman_image_t *m = corner_mask(r, (lv_coord_t)LV_MAX(0, r - bw));
+    if (!m)
+        return;
+    lv_coord_t x1 = c->x1, y1 = c->y1, x2 = c->x2, y2 = c->y2;
+    lv_point_t none = {0, 0};
+    piece(ctx, src, none, NULL, none, (lv_coord_t)(x1 + r), y1, (lv_coord_t)(x2 - r),
+          (lv_coord_t)(y1 + bw - 1));
+    piece(ctx, src, none, NULL, none, (lv_coord_t)(x1 + r), (lv_coord_t)(y2 - bw + 1), (lv_coord_t)(x2 - r),
+          y2);
+    piece(ctx, src, none, NULL, none, x1, (lv_coord_t)(y1 + r), (lv_coord_t)(x1 + bw - 1),
+          (lv_coord_t)(y2 - r));
+    piece(ctx, src, none, NULL, none, (lv_coord_t)(x2 - bw + 1), (lv_coord_t)(y1 + r), x2,
+          (lv_coord_t)(y2 - r));
+    lv_point_t tl = {x1, y1}, tr = {(lv_coord_t)(x2 - 2 * r + 1), y1},
+               bl = {x1, (lv_coord_t)(y2 - 2 * r + 1)},
+               br = {(lv_coord_t)(x2 - 2 * r + 1), (lv_coord_t)(y2 - 2 * r + 1)};
+    piece(ctx, src, none, m, tl, x1, y1, (lv_coord_t)(x1 + r - 1), (lv_coord_t)(y1 + r - 1));
+    piece(ctx, src, none, m, tr, (lv_coord_t)(x2 - r + 1), y1, x2, (lv_coord_t)(y1 + r - 1));
+    piece(ctx, src, none, m, bl, x1, (lv_coord_t)(y2 - r + 1), (lv_coord_t)(x1 + r - 1), y2);
+    piece(ctx, src, none, m, br, (lv_coord_t)(x2 - r + 1), (lv_coord_t)(y2 - r + 1), x2, y2);
+}
+
 static void rounded_path(cairo_t *cr, double x, double y, double w, double h, double r) {
     if (r <= 0) {
         cairo_rectangle(cr, x, y, w, h);
@@ -181,29 +302,57 @@ static void rounded_path(cairo_t *cr, double x, double y, double w, double h, do
     cairo_close_path(cr);
 }
 
-static cairo_pattern_t *gradient(const lv_draw_rect_dsc_t *d, lv_coord_t len) {
+static pixman_color_t pixman_color(lv_color_t c) {
+    uint32_t v = lv_color_to32(c);
+    pixman_color_t pc = {(uint16_t)(((v >> 16) & 0xFF) * 0x101), (uint16_t)(((v >> 8) & 0xFF) * 0x101),
+                         (uint16_t)((v & 0xFF) * 0x101), 0xFFFF};
+    return pc;
+}
+
+/* A gradient rendered once by pixman into a one-pixel strip, repeated across
+ * the box when drawn; NULL when it cannot be made. */
+static pixman_image_t *gradient_strip(const lv_draw_rect_dsc_t *d, lv_coord_t len) {
+    bool ver = d->bg_grad_dir == LV_GRAD_DIR_VER;
     grad_entry_t *hit = NULL, *lru = &cur->grads[0];
     for (int i = 0; i < GRAD_CACHE_SIZE; i++) {
         grad_entry_t *g = &cur->grads[i];
-        if (g->pat && g->c1.full == d->bg_color.full && g->c2.full == d->bg_grad_color.full &&
+        if (g->strip && g->c1.full == d->bg_color.full && g->c2.full == d->bg_grad_color.full &&
             g->dir == d->bg_grad_dir && g->stop1 == d->bg_main_stop && g->stop2 == d->bg_grad_stop &&
             g->len == len) {
             hit = g;
             break;
         }
-        if (!g->pat || g->last_used < lru->last_used)
+        if (!g->strip || (lru->strip && g->last_used < lru->last_used))
             lru = g;
     }
     if (!hit) {
         hit = lru;
-        if (hit->pat)
-            cairo_pattern_destroy(hit->pat);
-        hit->pat = cairo_pattern_create_linear(0, 0, len, 0);
-        uint32_t a = lv_color_to32(d->bg_color), b = lv_color_to32(d->bg_grad_color);
-        cairo_pattern_add_color_stop_rgb(hit->pat, d->bg_main_stop / 255.0, ((a >> 16) & 0xFF) / 255.0,
-                                         ((a >> 8) & 0xFF) / 255.0, (a & 0xFF) / 255.0);
-        cairo_pattern_add_color_stop_rgb(hit->pat, d->bg_grad_stop / 255.0, ((b >> 16) & 0xFF) / 255.0,
-                                         ((b >> 8) & 0xFF) / 255.0, (b & 0xFF) / 255.0);
+        if (hit->strip)
+            pixman_image_unref(hit->strip);
+        free(hit->bits);
+        memset(hit, 0, sizeof(*hit));
+        int w = ver ? 1 : len, h = ver ? len : 1;
+        hit->bits = malloc((size_t)len * 4);
+        hit->strip = hit->bits ? pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, hit->bits, w * 4) : NULL;
+        pixman_point_fixed_t p1 = {0, 0};
+        pixman_point_fixed_t p2 = {ver ? 0 : pixman_int_to_fixed(len), ver ? pixman_int_to_fixed(len) : 0};
+        pixman_gradient_stop_t stops[2] = {
+            {pixman_double_to_fixed(d->bg_main_stop / 255.0), pixman_color(d->bg_color)},
+            {pixman_double_to_fixed(d->bg_grad_stop / 255.0), pixman_color(d->bg_grad_color)}};
+        if (stops[1].x < stops[0].x)
+            stops[1].x = stops[0].x;
+        pixman_image_t *g = hit->strip ? pixman_image_create_linear_gradient(&p1, &p2, stops, 2) : NULL;
+        if (!g) {
+            if (hit->strip)
+                pixman_image_unref(hit->strip);
+            free(hit->bits);
+            memset(hit, 0, sizeof(*hit));
+            return NULL;
+        }
+        pixman_image_set_repeat(g, PIXMAN_REPEAT_PAD);
+        pixman_image_composite32(PIXMAN_OP_SRC, g, NULL, hit->strip, 0, 0, 0, 0, 0, 0, w, h);
+        pixman_image_unref(g);
+        pixman_image_set_repeat(hit->strip, PIXMAN_REPEAT_NORMAL);
         hit->c1 = d->bg_color;
         hit->c2 = d->bg_grad_color;
         hit->dir = d->bg_grad_dir;
@@ -212,7 +361,20 @@ static cairo_pattern_t *gradient(const lv_draw_rect_dsc_t *d, lv_coord_t len) {
         hit->len = len;
     }
     hit->last_used = cur->frame;
-    return hit->pat;
+    return hit->strip;
+}
+
+static void set_cairo_gradient(cairo_t *cr, const lv_draw_rect_dsc_t *d, const lv_area_t *coords) {
+    bool ver = d->bg_grad_dir == LV_GRAD_DIR_VER;
+    cairo_pattern_t *p = ver ? cairo_pattern_create_linear(0, coords->y1, 0, coords->y2 + 1)
+                             : cairo_pattern_create_linear(coords->x1, 0, coords->x2 + 1, 0);
+    uint32_t a = lv_color_to32(d->bg_color), b = lv_color_to32(d->bg_grad_color);
+    cairo_pattern_add_color_stop_rgba(p, d->bg_main_stop / 255.0, ((a >> 16) & 0xFF) / 255.0,
+                                      ((a >> 8) & 0xFF) / 255.0, (a & 0xFF) / 255.0, d->bg_opa / 255.0);
+    cairo_pattern_add_color_stop_rgba(p, d->bg_grad_stop / 255.0, ((b >> 16) & 0xFF) / 255.0,
+                                      ((b >> 8) & 0xFF) / 255.0, (b & 0xFF) / 255.0, d->bg_opa / 255.0);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
 }
 
 void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area_t *coords) {
@@ -226,32 +388,25 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
 
     if (visible && d->bg_opa > LV_OPA_MIN) {
         bool grad = d->bg_grad_dir != LV_GRAD_DIR_NONE && d->bg_grad_color.full != d->bg_color.full;
+        pixman_image_t *strip = grad ? gradient_strip(d, d->bg_grad_dir == LV_GRAD_DIR_VER ? h : w) : NULL;
         if (rad == 0 && !grad) {
             fill_rect(ctx, coords, d->bg_color, d->bg_opa);
+        } else if (strip && d->bg_opa >= LV_OPA_MAX) {
+            lv_point_t so = {coords->x1, coords->y1};
+            if (rad == 0)
+                piece(ctx, strip, so, NULL, so, coords->x1, coords->y1, coords->x2, coords->y2);
+            else
+                rounded_fill(ctx, strip, so, coords, rad);
+        } else if (!grad) {
+            cur->solid_bits[0] = argb_premul(d->bg_color, d->bg_opa);
+            lv_point_t so = {0, 0};
+            rounded_fill(ctx, cur->solid, so, coords, rad);
         } else {
+            /* A translucent gradient is cairo's. */
             clip_cairo(cr, &ctx->clip);
             rounded_path(cr, coords->x1, coords->y1, w, h, rad);
-            if (grad) {
-                bool ver = d->bg_grad_dir == LV_GRAD_DIR_VER;
-                cairo_pattern_t *p = gradient(d, ver ? h : w);
-                cairo_matrix_t m;
-                /* The pattern runs along x from 0; map it onto this box. */
-                if (ver)
-                    cairo_matrix_init(&m, 0, 1, 1, 0, -coords->y1, -coords->x1);
-                else
-                    cairo_matrix_init_translate(&m, -coords->x1, -coords->y1);
-                cairo_pattern_set_matrix(p, &m);
-                cairo_set_source(cr, p);
-                if (d->bg_opa < LV_OPA_MAX) {
-                    cairo_clip(cr);
-                    cairo_paint_with_alpha(cr, d->bg_opa / 255.0);
-                } else {
-                    cairo_fill(cr);
-                }
-            } else {
-                set_cairo_color(cr, d->bg_color, d->bg_opa);
-                cairo_fill(cr);
-            }
+            set_cairo_gradient(cr, d, coords);
+            cairo_fill(cr);
             cairo_restore(cr);
         }
     }
@@ -284,13 +439,8 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
                 fill_rect(ctx, &a, d->border_color, d->border_opa);
             }
         } else {
-            clip_cairo(cr, &ctx->clip);
-            rounded_path(cr, coords->x1 + bw / 2.0, coords->y1 + bw / 2.0, w - bw, h - bw,
-                         LV_MAX(0, rad - bw / 2.0));
-            set_cairo_color(cr, d->border_color, d->border_opa);
-            cairo_set_line_width(cr, bw);
-            cairo_stroke(cr);
-            cairo_restore(cr);
+            cur->solid_bits[0] = argb_premul(d->border_color, d->border_opa);
+            rounded_ring(ctx, cur->solid, coords, rad, bw);
         }
     }
 
@@ -315,13 +465,9 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
                         (lv_coord_t)(o.y2 - ow));
             fill_rect(ctx, &a, d->outline_color, d->outline_opa);
         } else {
-            clip_cairo(cr, &ctx->clip);
-            rounded_path(cr, o.x1 + ow / 2.0, o.y1 + ow / 2.0, lv_area_get_width(&o) - ow,
-                         lv_area_get_height(&o) - ow, orad - ow / 2.0);
-            set_cairo_color(cr, d->outline_color, d->outline_opa);
-            cairo_set_line_width(cr, ow);
-            cairo_stroke(cr);
-            cairo_restore(cr);
+            orad = LV_MIN(orad, LV_MIN(lv_area_get_width(&o), lv_area_get_height(&o)) / 2);
+            cur->solid_bits[0] = argb_premul(d->outline_color, d->outline_opa);
+            rounded_ring(ctx, cur->solid, &o, orad, ow);
         }
     }
 }
