@@ -4,7 +4,9 @@
 
 #include "lvgl.h"
 
-enum lvgl_fonts {
+#include <cstdint>
+
+enum lvgl_fonts : int32_t {
     Roboto_Mono_80 = 0,
     Roboto_Mono_60 = 1,
     Roboto_Mono_50 = 2,

@@ -24,7 +24,7 @@ inline constexpr bounding_box_t footer_bounding_box{320, 40};
 } // namespace constants
 
 // Which LVGL widget an Lvgl_Object creates; any other value makes a plain object.
-enum lvgl_object_type {
+enum lvgl_object_type : int32_t {
     LVGL_OBJECT = 0,
     LVGL_LABEL = 1,
     LVGL_IMAGE = 2,
