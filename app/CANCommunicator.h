@@ -5,7 +5,9 @@
 //
 // One recursive lock guards the whole object. The decoder takes it for each
 // frame, the supervision for each pass, and the UI for each update pass
-// (CANCommsGuard); nothing reads a text or a record outside it. Values keep
+// (CANCommsGuard); nothing reads a text or a record outside it. A pass that
+// also reads the notification sets takes their locks inside this one, never
+// the other way round (the decoder holds a set's lock alone). Values keep
 // the form in which they arrived; the screens format them.
 
 #include <cstdint>
