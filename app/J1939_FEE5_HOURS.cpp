@@ -2,8 +2,8 @@
 
 #include "legacy/database.h"
 
-#define J1939_HOURS_RESOLUTION 0.05f  // hours per bit
-#define J1939_REVS_RESOLUTION 1000.0f // revolutions per bit
+#define J1939_HOURS_RESOLUTION 0.05  // hours per bit
+#define J1939_REVS_RESOLUTION 1000.0 // revolutions per bit
 
 static uint32_t le32(const uint8_t *b) {
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
@@ -20,12 +20,12 @@ void J1939_PGN_FEE5_HOURS(CAN_PORTS_T port, const CAN_MSG_T *frame) {
     uint8_t source = uint8_t(frame->id & 0xFF);
     if (field_valid(frame->data[3])) {
         DBVAR_T v;
-        v.f = float(le32(&frame->data[0])) * J1939_HOURS_RESOLUTION * 60 * 60;
+        v.f = float(double(float(le32(&frame->data[0]))) * J1939_HOURS_RESOLUTION * 60 * 60);
         Database_Set_CAN(DATABASE_ITEM_ENGINE_HOURS, &v, DBVARTYPE_FLOAT, port, 0, source);
     }
     if (field_valid(frame->data[7])) {
         DBVAR_T v;
-        v.f = float(le32(&frame->data[4])) * J1939_REVS_RESOLUTION;
+        v.f = float(double(float(le32(&frame->data[4]))) * J1939_REVS_RESOLUTION);
         Database_Set_CAN(DATABASE_ITEM_ENGINE_REVS_TOTAL, &v, DBVARTYPE_FLOAT, port, 0, source);
     }
 }
