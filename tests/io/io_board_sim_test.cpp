@@ -229,6 +229,39 @@ TEST_F(IoBoardSimTest, an_empty_board_is_flashed_verified_and_started) {
     EXPECT_TRUE(flash.compare(0, kImage, image.bytes) == 0);
 }
 
+TEST_F(IoBoardSimTest, a_failed_flashing_is_reported_and_started_over) {
+    struct Case {
+        const char *name;
+        const char *option;
+        const char *message;
+        size_t erases; // in both rounds
+    } cases[] = {
+        {"erase", "--fail-erase",
+         "I/O Board: Failed to erase flash sector!\nI/O Board: Failed to erase flash!\n", 42 + 1},
+        {"program", "--fail-program",
+         "I/O Board: Failed to program flash byte!\nI/O Board: Failed to program flash!\n", 42 + 42},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_firmware("ioboard0.bin", Image(7, true).bytes);
+        BoardSim sim({"--blank", c.option, "1"});
+        ASSERT_TRUE(sim.ready());
+        Q5StandardIO board;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(board.Open(), IO_STATUS_OK);
+        bool streaming = wait_until([&] { return board.IsStreaming(); }, 60000);
+        board.Close();
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(streaming);
+        EXPECT_NE(out.find(std::string(c.message) + "I/O Board: Failed flashing new Application v7\n"),
+                  std::string::npos);
+        EXPECT_NE(out.find("I/O Board: Succeeded flashing new Application v7\n"), std::string::npos);
+        sim.stop();
+        EXPECT_EQ(starting_with(sim.received(), "$e,").size(), c.erases);
+        unlink(sim.log_path().c_str());
+    }
+}
+
 TEST_F(IoBoardSimTest, a_board_on_the_current_version_is_not_flashed) {
     write_firmware("ioboard0.bin", Image(1, true).bytes);
     BoardSim sim({"--app-version", "1"});

@@ -129,6 +129,8 @@ void Board::handle_bootloader(char letter, const std::vector<std::string> &field
         bool ok = fields.size() == 1 && parse_hex(fields[0], a) && a >= BaseIO::FLASH_START &&
                   (a - BaseIO::FLASH_START) % BaseIO::FLASH_BLOCK_SIZE == 0 &&
                   (a - BaseIO::FLASH_START) / BaseIO::FLASH_BLOCK_SIZE < BaseIO::FLASH_BLOCK_COUNT;
+        if (ok && ++m_erases == m_options.failErase)
+            ok = false; // a worn block
         if (ok)
             memset(&m_flash[a - FLASH_BASE], 0xFF, BaseIO::FLASH_BLOCK_SIZE);
         say(ok ? "$e,0" : "$e,1", out);
@@ -137,6 +139,8 @@ void Board::handle_bootloader(char letter, const std::vector<std::string> &field
     case 'p': {
         bool ok = fields.size() == 2 && parse_hex(fields[0], a) && parse_hex(fields[1], b) && b <= 0xFF &&
                   a >= FLASH_BASE && a < FLASH_BASE + FLASH_SIZE;
+        if (ok && ++m_programs == m_options.failProgram)
+            ok = false;
         if (ok) {
             // Flash cells only lose bits; a byte not erased first reads back wrong.
             uint8_t &cell = m_flash[a - FLASH_BASE];

@@ -17,6 +17,8 @@ struct BoardOptions {
     bool silent = false;            // never answers nor streams
     std::string omit;               // letters not streamed
     std::vector<unsigned> analogMv; // channels 1..14 in millivolts
+    unsigned failErase = 0;         // the Nth erase command fails (once)
+    unsigned failProgram = 0;       // the Nth program command fails (once)
     FILE *log = nullptr;            // every valid sentence received, one a line
     bool verbose = false;
 };
@@ -56,4 +58,6 @@ class Board {
     bool m_inSentence = false;
     unsigned m_sentCount = 0;
     uint32_t m_pulses = 0;
+    unsigned m_erases = 0;
+    unsigned m_programs = 0;
 };

@@ -50,6 +50,8 @@ const char kHelp[] =
     "  --omit LETTERS      do not stream these message letters (e.g. \"n\" or \"GI\")\n"
     "  --period MS         streaming period (default 100)\n"
     "  --corrupt N         give every Nth sentence sent a wrong checksum\n"
+    "  --fail-erase N      fail the Nth erase command (once)\n"
+    "  --fail-program N    fail the Nth program command (once)\n"
     "  --silent            hold the port but never answer (a board that is dead)\n"
     "  --log FILE          append every valid sentence received, one a line\n"
     "  --verbose           print the traffic\n"
@@ -66,6 +68,8 @@ const char kHelp[] =
     "  vexor-ioboard-sim --root /tmp/sim --corrupt 5 --omit n\n"
     "      a noisy line; the display drops every fifth sentence and, without the\n"
     "      \"n\" messages, never sees a complete set of measurements\n"
+    "  vexor-ioboard-sim --root /tmp/sim --blank --fail-program 2\n"
+    "      the first flashing fails at its second byte; the display starts over\n"
     "  vexor-ioboard-sim --root /tmp/sim --silent\n"
     "      the port exists but nothing answers: probes and reads time out\n";
 
@@ -82,6 +86,8 @@ enum {
     OPT_OMIT,
     OPT_PERIOD,
     OPT_CORRUPT,
+    OPT_FAIL_ERASE,
+    OPT_FAIL_PROGRAM,
     OPT_SILENT,
     OPT_LOG,
     OPT_VERBOSE,
@@ -153,6 +159,8 @@ int main(int argc, char **argv) {
         {"omit", required_argument, nullptr, OPT_OMIT},
         {"period", required_argument, nullptr, OPT_PERIOD},
         {"corrupt", required_argument, nullptr, OPT_CORRUPT},
+        {"fail-erase", required_argument, nullptr, OPT_FAIL_ERASE},
+        {"fail-program", required_argument, nullptr, OPT_FAIL_PROGRAM},
         {"silent", no_argument, nullptr, OPT_SILENT},
         {"log", required_argument, nullptr, OPT_LOG},
         {"verbose", no_argument, nullptr, OPT_VERBOSE},
@@ -237,6 +245,14 @@ int main(int argc, char **argv) {
                 fprintf(stderr, "vexor-ioboard-sim: --corrupt takes a count\n");
                 return 2;
             }
+            break;
+        case OPT_FAIL_ERASE:
+        case OPT_FAIL_PROGRAM:
+            if (!parse_unsigned(optarg, value) || value == 0) {
+                fprintf(stderr, "vexor-ioboard-sim: --fail-erase and --fail-program take a count from 1\n");
+                return 2;
+            }
+            (opt == OPT_FAIL_ERASE ? options.failErase : options.failProgram) = value;
             break;
         case OPT_SILENT:
             options.silent = true;
