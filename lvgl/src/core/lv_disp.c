@@ -17,6 +17,54 @@ void _lv_style_changed(void) {
     }
 }
 
+/* Properties that can move or resize something; the others only repaint. */
+static bool prop_moves(lv_style_prop_t prop) {
+    switch (prop) {
+    case LV_STYLE_WIDTH:
+    case LV_STYLE_MIN_WIDTH:
+    case LV_STYLE_MAX_WIDTH:
+    case LV_STYLE_HEIGHT:
+    case LV_STYLE_MIN_HEIGHT:
+    case LV_STYLE_MAX_HEIGHT:
+    case LV_STYLE_X:
+    case LV_STYLE_Y:
+    case LV_STYLE_ALIGN:
+    case LV_STYLE_TRANSFORM_WIDTH:
+    case LV_STYLE_TRANSFORM_HEIGHT:
+    case LV_STYLE_TRANSLATE_X:
+    case LV_STYLE_TRANSLATE_Y:
+    case LV_STYLE_PAD_TOP:
+    case LV_STYLE_PAD_BOTTOM:
+    case LV_STYLE_PAD_LEFT:
+    case LV_STYLE_PAD_RIGHT:
+    case LV_STYLE_PAD_ROW:
+    case LV_STYLE_PAD_COLUMN:
+    case LV_STYLE_BASE_DIR:
+    case LV_STYLE_BORDER_WIDTH:
+    case LV_STYLE_TEXT_FONT:
+    case LV_STYLE_TEXT_LETTER_SPACE:
+    case LV_STYLE_TEXT_LINE_SPACE:
+    case LV_STYLE_LAYOUT:
+    case LV_STYLE_FLEX_FLOW:
+    case LV_STYLE_FLEX_MAIN_PLACE:
+    case LV_STYLE_FLEX_CROSS_PLACE:
+    case LV_STYLE_FLEX_TRACK_PLACE:
+    case LV_STYLE_FLEX_GROW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void _lv_style_prop_changed(lv_style_prop_t prop) {
+    if (prop_moves(prop)) {
+        _lv_style_changed();
+        return;
+    }
+    for (lv_disp_t *d = disp_head; d; d = d->next)
+        d->invalid = 1;
+}
+
 void _lv_obj_changed(const lv_obj_t *obj) {
     (void)obj;
     _lv_style_changed();

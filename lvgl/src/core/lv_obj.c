@@ -643,6 +643,40 @@ uint32_t lv_event_register_id(void) {
     return ++last;
 }
 
+/* The vertical scrollbar of a scrollable object whose content is taller
+ * than its box (always in LV_SCROLLBAR_MODE_ON). */
+static void draw_scrollbars(lv_obj_t *obj, lv_draw_ctx_t *ctx) {
+    if (!(obj->flags & LV_OBJ_FLAG_SCROLLABLE) || obj->scrollbar_mode == LV_SCROLLBAR_MODE_OFF ||
+        !(obj->scroll_dir & LV_DIR_VER))
+        return;
+    lv_area_t ext;
+    _lv_obj_get_children_extent(obj, &ext);
+    lv_coord_t view = lv_obj_get_content_height(obj);
+    lv_coord_t content = (lv_coord_t)LV_MAX(ext.y2, view);
+    if (content <= view && obj->scrollbar_mode != LV_SCROLLBAR_MODE_ON)
+        return;
+    if (obj->scrollbar_mode == LV_SCROLLBAR_MODE_ACTIVE)
+        return;
+    lv_coord_t w = lv_obj_get_style_width(obj, LV_PART_SCROLLBAR);
+    if (w <= 0 || LV_COORD_IS_SPEC(w))
+        return;
+    lv_coord_t top = (lv_coord_t)(obj->coords.y1 + lv_obj_get_style_pad_top(obj, LV_PART_SCROLLBAR));
+    lv_coord_t bottom = (lv_coord_t)(obj->coords.y2 - lv_obj_get_style_pad_bottom(obj, LV_PART_SCROLLBAR));
+    lv_coord_t track = (lv_coord_t)(bottom - top + 1);
+    if (track <= 0 || content <= 0)
+        return;
+    lv_coord_t thumb = (lv_coord_t)LV_MAX(LV_MIN(track, (int32_t)track * view / content), LV_MIN(track, 10));
+    lv_coord_t range = (lv_coord_t)(content - view);
+    lv_coord_t pos =
+        range > 0 ? (lv_coord_t)((int32_t)(track - thumb) * LV_CLAMP(0, obj->scroll.y, range) / range) : 0;
+    lv_coord_t x2 = (lv_coord_t)(obj->coords.x2 - lv_obj_get_style_pad_right(obj, LV_PART_SCROLLBAR));
+    lv_area_t a = {(lv_coord_t)(x2 - w + 1), (lv_coord_t)(top + pos), x2,
+                   (lv_coord_t)(top + pos + thumb - 1)};
+    lv_draw_rect_dsc_t d;
+    lv_obj_init_draw_rect_dsc(obj, LV_PART_SCROLLBAR, &d);
+    lv_draw_rect(ctx, &d, &a);
+}
+
 /* The behaviour every object shares. */
 static void lv_obj_event(const lv_obj_class_t *class_p, lv_event_t *e) {
     (void)class_p;
@@ -714,6 +748,9 @@ static void lv_obj_event(const lv_obj_class_t *class_p, lv_event_t *e) {
         lv_draw_rect(ctx, &d, &obj->coords);
         break;
     }
+    case LV_EVENT_DRAW_POST:
+        draw_scrollbars(obj, lv_event_get_param(e));
+        break;
     default:
         break;
     }

@@ -94,7 +94,6 @@ void lv_obj_set_local_style_prop(lv_obj_t *obj, lv_style_prop_t prop, lv_style_v
         s = &obj->styles[0];
     }
     lv_style_set_prop((lv_style_t *)s->style, prop, value);
-    _lv_obj_changed(obj);
 }
 
 lv_res_t lv_obj_get_local_style_prop(lv_obj_t *obj, lv_style_prop_t prop, lv_style_value_t *value,

@@ -10,6 +10,8 @@ extern "C" {
 
 /* Any style, size, text or tree change: recompute layout and redraw. */
 void _lv_style_changed(void);
+/* A property's value changed: repaint, and lay out again if it can move things. */
+void _lv_style_prop_changed(lv_style_prop_t prop);
 void _lv_obj_changed(const lv_obj_t *obj);
 lv_disp_t *_lv_disp_list(void);
 void _lv_disp_core_reset(void);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 void _lv_style_changed(void);
+void _lv_style_prop_changed(lv_style_prop_t prop);
 
 static const uint8_t inherited[_LV_STYLE_NUM_BUILT_IN_PROPS] = {
 #define _LV_INH(l, U, t, f, i, d) [LV_STYLE_##U] = i,
@@ -24,8 +25,11 @@ void lv_style_reset(lv_style_t *style) {
 void lv_style_set_prop(lv_style_t *style, lv_style_prop_t prop, lv_style_value_t value) {
     for (uint16_t i = 0; i < style->count; i++) {
         if (style->entries[i].prop == prop) {
+            /* Setting the value it already has changes nothing on screen. */
+            if (memcmp(&style->entries[i].value, &value, sizeof(value)) == 0)
+                return;
             style->entries[i].value = value;
-            _lv_style_changed();
+            _lv_style_prop_changed(prop);
             return;
         }
     }
@@ -41,7 +45,7 @@ void lv_style_set_prop(lv_style_t *style, lv_style_prop_t prop, lv_style_value_t
     style->entries[style->count].prop = prop;
     style->entries[style->count].value = value;
     style->count++;
-    _lv_style_changed();
+    _lv_style_prop_changed(prop);
 }
 
 lv_res_t lv_style_get_prop(const lv_style_t *style, lv_style_prop_t prop, lv_style_value_t *value) {
@@ -63,7 +67,7 @@ bool lv_style_remove_prop(lv_style_t *style, lv_style_prop_t prop) {
                     (style->count - i - 1) * sizeof(style->entries[0]));
             style->count--;
             style->has[prop >> 6] &= ~(1ULL << (prop & 63));
-            _lv_style_changed();
+            _lv_style_prop_changed(prop);
             return true;
         }
     }

@@ -129,6 +129,14 @@ static void make_styles(lv_color_t primary, lv_color_t secondary) {
     lv_style_set_pad_all(&st.win_header, 6);
     lv_style_set_pad_gap(&st.win_header, 6);
 
+    lv_style_set_bg_color(&st.scrollbar, lv_color_hex(0x9E9E9E));
+    lv_style_set_bg_opa(&st.scrollbar, LV_OPA_40);
+    lv_style_set_radius(&st.scrollbar, LV_RADIUS_CIRCLE);
+    lv_style_set_width(&st.scrollbar, 5);
+    lv_style_set_pad_right(&st.scrollbar, 5);
+    lv_style_set_pad_top(&st.scrollbar, 5);
+    lv_style_set_pad_bottom(&st.scrollbar, 5);
+
     lv_style_set_border_color(&st.table_cell, grey);
     lv_style_set_border_width(&st.table_cell, 1);
     lv_style_set_pad_all(&st.table_cell, 8);
@@ -183,6 +191,7 @@ lv_color_t lv_theme_get_color_primary(lv_obj_t *obj) {
 
 static void apply(lv_theme_t *th, lv_obj_t *obj) {
     (void)th;
+    lv_obj_add_style(obj, &st.scrollbar, LV_PART_SCROLLBAR);
     if (obj->parent == NULL) {
         lv_obj_add_style(obj, &st.scr, 0);
         return;

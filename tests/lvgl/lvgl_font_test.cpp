@@ -1,0 +1,145 @@
+// Font descriptors in lv_font_conv's format: character maps, kerning by
+// pairs and by classes, fallbacks, and where a glyph lands when drawn.
+#include "lvgl_fixture.h"
+
+namespace {
+
+// Glyph 1: a solid 2 x 3 block at 1 bpp (6 bits set, padded to a byte).
+const uint8_t bitmap[] = {0xFC};
+
+const lv_font_fmt_txt_glyph_dsc_t glyphs[] = {
+    {},
+    {.bitmap_index = 0, .adv_w = 160, .box_w = 2, .box_h = 3, .ofs_x = 1, .ofs_y = 0}, // 'A'
+    {.bitmap_index = 0, .adv_w = 128, .box_w = 2, .box_h = 3, .ofs_x = 0, .ofs_y = 2}, // 'V'
+    {.bitmap_index = 0, .adv_w = 96, .box_w = 2, .box_h = 3, .ofs_x = 0, .ofs_y = 0},  // degree sign
+};
+
+// 'A', 'V' and U+00B0 as offsets from 'A'.
+const uint16_t unicode_list[] = {0, 0x56 - 0x41, 0xB0 - 0x41};
+const lv_font_fmt_txt_cmap_t cmaps[] = {{.range_start = 0x41,
+                                         .range_length = 0xB0 - 0x41 + 1,
+                                         .glyph_id_start = 1,
+                                         .unicode_list = unicode_list,
+                                         .glyph_id_ofs_list = nullptr,
+                                         .list_length = 3,
+                                         .type = LV_FONT_FMT_TXT_CMAP_SPARSE_TINY}};
+
+const uint8_t pair_ids[] = {1, 2}; // A then V
+const int8_t pair_values[] = {-16};
+const lv_font_fmt_txt_kern_pair_t pairs = {
+    .glyph_ids = pair_ids, .values = pair_values, .pair_cnt = 1, .glyph_ids_size = 0};
+
+lv_font_fmt_txt_glyph_cache_t cache;
+const lv_font_fmt_txt_dsc_t dsc = {.glyph_bitmap = bitmap,
+                                   .glyph_dsc = glyphs,
+                                   .cmaps = cmaps,
+                                   .kern_dsc = &pairs,
+                                   .kern_scale = 16,
+                                   .cmap_num = 1,
+                                   .bpp = 1,
+                                   .kern_classes = 0,
+                                   .bitmap_format = 0,
+                                   .cache = &cache};
+
+// The fallback has 'B' only, in a plain range.
+const lv_font_fmt_txt_cmap_t fallback_cmaps[] = {{.range_start = 0x42,
+                                                  .range_length = 1,
+                                                  .glyph_id_start = 1,
+                                                  .unicode_list = nullptr,
+                                                  .glyph_id_ofs_list = nullptr,
+                                                  .list_length = 0,
+                                                  .type = LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY}};
+const lv_font_fmt_txt_dsc_t fallback_dsc = {.glyph_bitmap = bitmap,
+                                            .glyph_dsc = glyphs,
+                                            .cmaps = fallback_cmaps,
+                                            .kern_dsc = nullptr,
+                                            .kern_scale = 0,
+                                            .cmap_num = 1,
+                                            .bpp = 1,
+                                            .kern_classes = 0,
+                                            .bitmap_format = 0,
+                                            .cache = nullptr};
+
+const lv_font_t fallback = {.get_glyph_dsc = lv_font_get_glyph_dsc_fmt_txt,
+                            .get_glyph_bitmap = lv_font_get_bitmap_fmt_txt,
+                            .line_height = 6,
+                            .base_line = 1,
+                            .subpx = LV_FONT_SUBPX_NONE,
+                            .underline_position = 0,
+                            .underline_thickness = 0,
+                            .dsc = &fallback_dsc,
+                            .fallback = nullptr,
+                            .user_data = nullptr};
+
+const lv_font_t font = {.get_glyph_dsc = lv_font_get_glyph_dsc_fmt_txt,
+                        .get_glyph_bitmap = lv_font_get_bitmap_fmt_txt,
+                        .line_height = 8,
+                        .base_line = 2,
+                        .subpx = LV_FONT_SUBPX_NONE,
+                        .underline_position = 0,
+                        .underline_thickness = 0,
+                        .dsc = &dsc,
+                        .fallback = &fallback,
+                        .user_data = nullptr};
+
+TEST_F(LvglTest, glyphs_are_found_through_sparse_maps_kerning_and_the_fallback) {
+    lv_font_glyph_dsc_t g;
+    ASSERT_TRUE(lv_font_get_glyph_dsc(&font, &g, 'A', 'V'));
+    EXPECT_EQ(g.adv_w, 9); // 10 px less one pixel of kerning
+    EXPECT_EQ(g.resolved_font, &font);
+    ASSERT_TRUE(lv_font_get_glyph_dsc(&font, &g, 'A', 'A'));
+    EXPECT_EQ(g.adv_w, 10);
+    ASSERT_TRUE(lv_font_get_glyph_dsc(&font, &g, 0xB0, 0));
+    EXPECT_EQ(g.adv_w, 6);
+    ASSERT_TRUE(lv_font_get_glyph_dsc(&font, &g, 'B', 0));
+    EXPECT_EQ(g.resolved_font, &fallback);
+    // A letter inside the range but not in the list, and one nowhere.
+    EXPECT_FALSE(lv_font_get_glyph_dsc(&font, &g, 'C', 0));
+    EXPECT_FALSE(lv_font_get_glyph_dsc(&font, &g, ']', 0));
+}
+
+TEST_F(LvglTest, kerning_by_classes) {
+    static const uint8_t left[] = {0, 1, 0, 0};
+    static const uint8_t right[] = {0, 0, 1, 0};
+    static const int8_t values[] = {-32};
+    static const lv_font_fmt_txt_kern_classes_t classes = {.class_pair_values = values,
+                                                           .left_class_mapping = left,
+                                                           .right_class_mapping = right,
+                                                           .left_class_cnt = 1,
+                                                           .right_class_cnt = 1};
+    lv_font_fmt_txt_dsc_t d = dsc;
+    d.kern_dsc = &classes;
+    d.kern_classes = 1;
+    d.cache = nullptr;
+    lv_font_t f = font;
+    f.dsc = &d;
+    lv_font_glyph_dsc_t g;
+    ASSERT_TRUE(lv_font_get_glyph_dsc(&f, &g, 'A', 'V'));
+    EXPECT_EQ(g.adv_w, 8);
+    ASSERT_TRUE(lv_font_get_glyph_dsc(&f, &g, 'V', 'A'));
+    EXPECT_EQ(g.adv_w, 8); // V has no left class: its own 8 px
+}
+
+TEST_F(LvglTest, a_label_places_glyphs_by_baseline_offsets_and_kerning) {
+    lv_obj_set_style_bg_color(lv_scr_act(), lv_color_hex(0x000000), 0);
+    lv_obj_t *l = lv_label_create(lv_scr_act());
+    lv_obj_set_style_text_font(l, &font, 0);
+    lv_obj_set_style_text_color(l, lv_color_hex(0xFFFFFF), 0);
+    lv_label_set_text(l, "AV]"); // ']' has no glyph: it takes no room and draws nothing
+    lv_obj_set_pos(l, 10, 20);
+    const uint16_t *f = lvgl_headless::render();
+    EXPECT_EQ(lv_obj_get_width(l), 9 + 8);
+    EXPECT_EQ(lv_obj_get_height(l), 8);
+    auto px = [&](int x, int y) { return f[y * lvgl_headless::width + x]; };
+    // Baseline at y = 20 + 8 - 2 = 26. 'A': box 2 x 3 from x = 11, bottom on the baseline.
+    EXPECT_EQ(px(11, 23), 0xFFFF);
+    EXPECT_EQ(px(12, 25), 0xFFFF);
+    EXPECT_EQ(px(10, 24), 0x0000);
+    EXPECT_EQ(px(11, 26), 0x0000);
+    // 'V' at x = 10 + 9, raised by 2.
+    EXPECT_EQ(px(19, 21), 0xFFFF);
+    EXPECT_EQ(px(20, 23), 0xFFFF);
+    EXPECT_EQ(px(19, 24), 0x0000);
+}
+
+} // namespace
