@@ -13,6 +13,7 @@
 #include <linux/fb.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +32,13 @@ int m_screenHeight = 0;
 pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
 int m_curBufferIndex = 0;
 
+// Without a display the process cannot run. The keypad reader is already
+// running, so no static destructors may tear its state down under it.
+[[noreturn]] void end_process(void) {
+    fflush(nullptr);
+    _exit(-1);
+}
+
 } // namespace
 
 void lcd_init(int depth) {
@@ -40,8 +48,7 @@ void lcd_init(int depth) {
     int fd = fbdev_open(kDevicePath);
     if (fd < 0) {
         printf("LCD: Failed to open framebuffer device /dev/fb0 (%s)\n", strerror(errno));
-        fflush(stdout);
-        exit(-1);
+        end_process();
     }
     memset(&m_screenInfo, 0, sizeof m_screenInfo);
     fbdev_get_vscreeninfo(fd, &m_screenInfo);
@@ -54,8 +61,7 @@ void lcd_init(int depth) {
     m_pFB = mmap(nullptr, static_cast<size_t>(m_sizeFB), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (m_pFB == MAP_FAILED) {
         printf("LCD: Could not mmap() framebuffer /dev/fb0 (%s)\n", strerror(errno));
-        fflush(stdout);
-        exit(-1);
+        end_process();
     }
     const size_t page = static_cast<size_t>(m_screenInfo.xres) * m_screenInfo.yres;
     for (int i = 0; i < kPageCount; ++i)
