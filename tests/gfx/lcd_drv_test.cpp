@@ -87,3 +87,23 @@ TEST_F(LcdDrvTest, a_missing_framebuffer_ends_the_process_with_status_minus_1) {
     ASSERT_EQ(mkdir(root_path("/dev/fb0").c_str(), 0755), 0); // cannot be opened read-write
     EXPECT_EXIT(lcd_init(), testing::ExitedWithCode(255), "");
 }
+
+TEST_F(LcdDrvTest, a_refused_pan_is_reported_and_the_pages_go_on) {
+    // A device with room for two pages only: showing the third is refused.
+    ASSERT_TRUE(
+        write_file(root_path("/dev/fb0.info"),
+                   "xres 320\nyres 240\nxres_virtual 320\nyres_virtual 480\nbits_per_pixel 16\nyoffset 0\n"));
+    lcd_init();
+    testing::internal::CaptureStdout();
+    lcd_swap();
+    lcd_swap();
+    std::string quiet = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    lcd_swap();
+    std::string refused = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(quiet, "");
+    EXPECT_EQ(refused, "FBIOPAN_DISPLAY: failed!!\n");
+    EXPECT_EQ(shown_yoffset(), 240u) << "page 1 stays on show";
+    lcd_swap();
+    EXPECT_EQ(shown_yoffset(), 0u);
+}
