@@ -35,7 +35,10 @@ void init() {
 }
 
 void deinit() {
+    // LVGL 8.3 has lv_deinit only with its own heap.
+#if !LV_MEM_CUSTOM || LV_ENABLE_GC
     lv_deinit();
+#endif
     m_last = nullptr;
 }
 

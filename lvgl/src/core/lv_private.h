@@ -129,8 +129,6 @@ uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t
                               lv_coord_t max_w);
 lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font,
                              lv_coord_t letter_space);
-void lv_txt_get_size(lv_point_t *size_res, const char *text, const lv_font_t *font, lv_coord_t letter_space,
-                     lv_coord_t line_space, lv_coord_t max_width, uint32_t flag);
 
 /* Theme */
 void _lv_theme_default_apply(lv_theme_t *th, lv_obj_t *obj);

@@ -124,6 +124,17 @@ bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *d
                                    uint32_t unicode_letter, uint32_t unicode_letter_next);
 const uint8_t *lv_font_get_bitmap_fmt_txt(const lv_font_t *font, uint32_t letter);
 
+/* Size of a text laid out in lines no wider than max_width. */
+enum {
+    LV_TEXT_FLAG_NONE = 0x00,
+    LV_TEXT_FLAG_RECOLOR = 0x01,
+    LV_TEXT_FLAG_EXPAND = 0x02,
+    LV_TEXT_FLAG_FIT = 0x04,
+};
+typedef uint8_t lv_text_flag_t;
+void lv_txt_get_size(lv_point_t *size_res, const char *text, const lv_font_t *font, lv_coord_t letter_space,
+                     lv_coord_t line_space, lv_coord_t max_width, lv_text_flag_t flag);
+
 /* The library's own default font: DejaVu Sans, 14 pixels, 4 bits per pixel. */
 LV_FONT_DECLARE(lv_font_dejavu_14)
 #define LV_FONT_DEFAULT (&lv_font_dejavu_14)

@@ -80,7 +80,7 @@ lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *
 }
 
 void lv_txt_get_size(lv_point_t *size_res, const char *text, const lv_font_t *font, lv_coord_t letter_space,
-                     lv_coord_t line_space, lv_coord_t max_width, uint32_t flag) {
+                     lv_coord_t line_space, lv_coord_t max_width, lv_text_flag_t flag) {
     (void)flag;
     size_res->x = 0;
     size_res->y = 0;

@@ -44,11 +44,15 @@ static void lv_label_destructor(const lv_obj_class_t *class_p, lv_obj_t *obj) {
     if (!l->static_txt)
         free(l->text);
     l->text = NULL;
+    free(l->dot_text);
+    l->dot_text = NULL;
 }
 
 static void text_changed(lv_obj_t *obj) {
     lv_label_t *l = (lv_label_t *)obj;
     l->text_measured = 0;
+    free(l->dot_text);
+    l->dot_text = NULL;
     _lv_obj_changed(obj);
 }
 
@@ -170,6 +174,44 @@ static void measure(lv_obj_t *obj, lv_coord_t max_w, lv_point_t *size) {
     l->text_measured = 1;
 }
 
+/* The text cut after the last line that fits, ending in "..."; made once
+ * per text and box size. NULL when the whole text fits. */
+static const char *dotted(lv_obj_t *obj, lv_coord_t cw, lv_coord_t ch, const lv_point_t *size) {
+    lv_label_t *l = (lv_label_t *)obj;
+    if (size->y <= ch)
+        return NULL;
+    if (l->dot_text && l->dot_w == cw && l->dot_h == ch)
+        return l->dot_text;
+    free(l->dot_text);
+    l->dot_text = NULL;
+    const lv_font_t *font = lv_obj_get_style_text_font(obj, 0);
+    lv_coord_t ls = lv_obj_get_style_text_letter_space(obj, 0);
+    lv_coord_t line_sp = lv_obj_get_style_text_line_space(obj, 0);
+    int32_t lines = (ch + line_sp) / (font->line_height + line_sp);
+    if (lines < 1)
+        lines = 1;
+    uint32_t pos = 0;
+    for (int32_t i = 0; i < lines - 1 && l->text[pos]; i++)
+        pos += _lv_txt_get_line_end(&l->text[pos], font, ls, cw);
+    lv_coord_t dots_w = _lv_txt_get_width("...", 3, font, ls);
+    uint32_t cut = pos, i = pos;
+    while (l->text[i] && l->text[i] != '\n') {
+        uint32_t next = i;
+        _lv_txt_utf8_next(l->text, &next);
+        if (_lv_txt_get_width(&l->text[pos], next - pos, font, ls) + ls + dots_w > cw)
+            break;
+        cut = i = next;
+    }
+    l->dot_text = malloc(cut + 4);
+    if (!l->dot_text)
+        return NULL;
+    memcpy(l->dot_text, l->text, cut);
+    memcpy(l->dot_text + cut, "...", 4);
+    l->dot_w = cw;
+    l->dot_h = ch;
+    return l->dot_text;
+}
+
 static void anim_x(void *var, int32_t v) {
     lv_label_t *l = var;
     l->offset.x = (lv_coord_t)v;
@@ -253,7 +295,13 @@ static void lv_label_event(const lv_obj_class_t *class_p, lv_event_t *e) {
         lv_area_t area = txt;
         if (l->expand && size.x > cw && !scrolling)
             d.align = d.align == LV_TEXT_ALIGN_CENTER ? LV_TEXT_ALIGN_LEFT : d.align;
-        lv_draw_label(&sub, &d, &area, l->text, max_w, l->offset);
+        const char *text = l->text;
+        if (l->long_mode == LV_LABEL_LONG_DOT) {
+            const char *cut = dotted(obj, cw, lv_area_get_height(&txt), &size);
+            if (cut)
+                text = cut;
+        }
+        lv_draw_label(&sub, &d, &area, text, max_w, l->offset);
         if (scrolling && l->long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR) {
             /* The second copy follows the first after the gap. */
             const lv_font_t *font = d.font;

@@ -32,6 +32,9 @@ typedef struct {
     lv_point_t text_size;  /* size of the laid-out text at the last measure */
     lv_coord_t measured_w; /* width constraint the text was measured with */
     const void *measured_font;
+    char *dot_text;   /* the text cut to fit with "...", LV_LABEL_LONG_DOT */
+    lv_coord_t dot_w; /* box size the cut was made for */
+    lv_coord_t dot_h;
     uint32_t dot_end;
     lv_label_long_mode_t long_mode : 3;
     uint8_t static_txt : 1;
