@@ -67,6 +67,29 @@ void BM_drive_frame(benchmark::State &state) {
 BENCHMARK(BM_busy_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_drive_frame)->Unit(benchmark::kMicrosecond);
 
+// The drive screen as it runs: its speed text changes every frame, so each
+// frame also lays the screen out again.
+void BM_drive_frame_new_value(benchmark::State &state) {
+    lvgl_headless::init();
+    lvgl_scenes::drive_screen();
+    lvgl_headless::run_ms(100);
+    lv_obj_t *speed = lv_obj_get_child(lv_scr_act(), 0);
+    static const char *values[] = {"27", "28"};
+    frame();
+    frame();
+    const uint64_t before = m_allocs.load();
+    unsigned n = 0;
+    for (auto _ : state) {
+        lv_label_set_text_static(speed, values[n++ & 1]);
+        frame();
+        benchmark::DoNotOptimize(lvgl_headless::last_frame());
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(m_allocs.load() - before) / static_cast<double>(state.iterations());
+    lvgl_headless::deinit();
+}
+BENCHMARK(BM_drive_frame_new_value)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -31,7 +31,7 @@ typedef struct {
 
 typedef struct {
     lv_color_t c1, c2;
-    uint8_t dir, stop1, stop2;
+    uint8_t dir, stop1, stop2, opa;
     lv_coord_t len;
     pixman_image_t *strip; /* len x 1 or 1 x len, repeated across */
     uint32_t *bits;
@@ -289,19 +289,6 @@ static void rounded_ring(lv_draw_ctx_t *ctx, pixman_image_t *src, const lv_area_
     piece(ctx, src, none, m, br, (lv_coord_t)(x2 - r + 1), (lv_coord_t)(y2 - r + 1), x2, y2);
 }
 
-static void rounded_path(cairo_t *cr, double x, double y, double w, double h, double r) {
-    if (r <= 0) {
-        cairo_rectangle(cr, x, y, w, h);
-        return;
-    }
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 static pixman_color_t pixman_color(lv_color_t c) {
     uint32_t v = lv_color_to32(c);
     pixman_color_t pc = {(uint16_t)(((v >> 16) & 0xFF) * 0x101), (uint16_t)(((v >> 8) & 0xFF) * 0x101),
@@ -318,7 +305,7 @@ static pixman_image_t *gradient_strip(const lv_draw_rect_dsc_t *d, lv_coord_t le
         grad_entry_t *g = &cur->grads[i];
         if (g->strip && g->c1.full == d->bg_color.full && g->c2.full == d->bg_grad_color.full &&
             g->dir == d->bg_grad_dir && g->stop1 == d->bg_main_stop && g->stop2 == d->bg_grad_stop &&
-            g->len == len) {
+            g->len == len && g->opa == d->bg_opa) {
             hit = g;
             break;
         }
@@ -341,6 +328,8 @@ static pixman_image_t *gradient_strip(const lv_draw_rect_dsc_t *d, lv_coord_t le
             {pixman_double_to_fixed(d->bg_grad_stop / 255.0), pixman_color(d->bg_grad_color)}};
         if (stops[1].x < stops[0].x)
             stops[1].x = stops[0].x;
+        /* The opacity goes into the strip: one composite draws it. */
+        stops[0].color.alpha = stops[1].color.alpha = (uint16_t)(d->bg_opa * 0x101);
         pixman_image_t *g = hit->strip ? pixman_image_create_linear_gradient(&p1, &p2, stops, 2) : NULL;
         if (!g) {
             if (hit->strip)
@@ -359,22 +348,10 @@ static pixman_image_t *gradient_strip(const lv_draw_rect_dsc_t *d, lv_coord_t le
         hit->stop1 = d->bg_main_stop;
         hit->stop2 = d->bg_grad_stop;
         hit->len = len;
+        hit->opa = d->bg_opa;
     }
     hit->last_used = cur->frame;
     return hit->strip;
-}
-
-static void set_cairo_gradient(cairo_t *cr, const lv_draw_rect_dsc_t *d, const lv_area_t *coords) {
-    bool ver = d->bg_grad_dir == LV_GRAD_DIR_VER;
-    cairo_pattern_t *p = ver ? cairo_pattern_create_linear(0, coords->y1, 0, coords->y2 + 1)
-                             : cairo_pattern_create_linear(coords->x1, 0, coords->x2 + 1, 0);
-    uint32_t a = lv_color_to32(d->bg_color), b = lv_color_to32(d->bg_grad_color);
-    cairo_pattern_add_color_stop_rgba(p, d->bg_main_stop / 255.0, ((a >> 16) & 0xFF) / 255.0,
-                                      ((a >> 8) & 0xFF) / 255.0, (a & 0xFF) / 255.0, d->bg_opa / 255.0);
-    cairo_pattern_add_color_stop_rgba(p, d->bg_grad_stop / 255.0, ((b >> 16) & 0xFF) / 255.0,
-                                      ((b >> 8) & 0xFF) / 255.0, (b & 0xFF) / 255.0, d->bg_opa / 255.0);
-    cairo_set_source(cr, p);
-    cairo_pattern_destroy(p);
 }
 
 void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area_t *coords) {
@@ -382,7 +359,6 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
     if (w <= 0 || h <= 0)
         return;
     lv_coord_t rad = LV_MIN(d->radius, LV_MIN(w, h) / 2);
-    cairo_t *cr = ctx->cr;
     lv_area_t vis;
     bool visible = _lv_area_intersect(&vis, coords, &ctx->clip);
 
@@ -391,7 +367,7 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
         pixman_image_t *strip = grad ? gradient_strip(d, d->bg_grad_dir == LV_GRAD_DIR_VER ? h : w) : NULL;
         if (rad == 0 && !grad) {
             fill_rect(ctx, coords, d->bg_color, d->bg_opa);
-        } else if (strip && d->bg_opa >= LV_OPA_MAX) {
+        } else if (strip) {
             lv_point_t so = {coords->x1, coords->y1};
             if (rad == 0)
                 piece(ctx, strip, so, NULL, so, coords->x1, coords->y1, coords->x2, coords->y2);
@@ -401,13 +377,6 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
             cur->solid_bits[0] = argb_premul(d->bg_color, d->bg_opa);
             lv_point_t so = {0, 0};
             rounded_fill(ctx, cur->solid, so, coords, rad);
-        } else {
-            /* A translucent gradient is cairo's. */
-            clip_cairo(cr, &ctx->clip);
-            rounded_path(cr, coords->x1, coords->y1, w, h, rad);
-            set_cairo_gradient(cr, d, coords);
-            cairo_fill(cr);
-            cairo_restore(cr);
         }
     }
 
