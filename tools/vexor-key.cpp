@@ -1,25 +1,17 @@
 // vexor-key: presses and releases the simulated display's front-panel keys.
 
-#include "keypad_drv.h"
-#include "os/evdev.h"
 #include "os/os_clock.h"
 #include "os/os_paths.h"
+#include "sim_keypad.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/input.h>
 #include <string>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kKeyCount = 5;
-// Long enough for the display to sample the key in at least one frame.
-constexpr unsigned kDefaultHoldMs = 100;
 
 void usage(FILE *out) {
     fprintf(out,
@@ -36,22 +28,7 @@ void usage(FILE *out) {
             "  vexor-key --root /tmp/boat 3 tap\n"
             "  vexor-key --root /tmp/boat 1 tap --hold 2000   # a long press\n"
             "  VEXOR_SIM_ROOT=/tmp/boat vexor-key 5 press; vexor-key 5 release\n",
-            kDefaultHoldMs);
-}
-
-bool send(int fd, uint16_t type, uint16_t code, int32_t value) {
-    input_event ev[2] = {};
-    timeval now;
-    gettimeofday(&now, nullptr);
-    ev[0].time = now;
-    ev[0].type = type;
-    ev[0].code = code;
-    ev[0].value = value;
-    ev[1].time = now;
-    ev[1].type = EV_SYN;
-    ev[1].code = SYN_REPORT;
-    // One write, so the reader gets the key and its report together.
-    return write(fd, ev, sizeof ev) == static_cast<ssize_t>(sizeof ev);
+            SIM_KEYPAD_TAP_MS);
 }
 
 bool parse_uint(const char *text, unsigned *out) {
@@ -70,7 +47,7 @@ int main(int argc, char **argv) {
     const char *root = getenv("VEXOR_SIM_ROOT");
     const char *args[2] = {nullptr, nullptr};
     const char *action = nullptr;
-    unsigned hold = kDefaultHoldMs;
+    unsigned hold = SIM_KEYPAD_TAP_MS;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -93,7 +70,7 @@ int main(int argc, char **argv) {
     }
     action = args[1];
     unsigned keyNumber = 0;
-    if (positional != 2 || !parse_uint(args[0], &keyNumber) || keyNumber < 1 || keyNumber > kKeyCount) {
+    if (positional != 2 || !parse_uint(args[0], &keyNumber) || keyNumber < 1 || keyNumber > SIM_KEYPAD_KEYS) {
         usage(stderr);
         return 2;
     }
@@ -106,38 +83,21 @@ int main(int argc, char **argv) {
         return 2;
     }
     os_set_sim_root(root);
-    if (evdev_prepare() != 0) {
-        fprintf(stderr, "vexor-key: cannot prepare %s: %s\n", os_path(EVDEV_INPUT_DIR).c_str(),
-                strerror(errno));
-        return 1;
-    }
-    char device[256];
-    int probe = keypad_open_device(device, sizeof device);
-    if (probe < 0) {
-        fprintf(stderr, "vexor-key: no gpio-keys device under %s\n", os_path(EVDEV_INPUT_DIR).c_str());
-        return 1;
-    }
-    evdev_close(probe);
-    std::string path = os_path(device);
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    std::string why;
+    int fd = sim_keypad_open(&why);
     if (fd < 0) {
-        if (errno == ENXIO)
-            fprintf(stderr, "vexor-key: the display is not reading keys from %s (is it running?)\n",
-                    path.c_str());
-        else
-            fprintf(stderr, "vexor-key: cannot open %s: %s\n", path.c_str(), strerror(errno));
+        fprintf(stderr, "vexor-key: %s\n", why.c_str());
         return 1;
     }
-    const uint16_t code = static_cast<uint16_t>(KEY_1 + keyNumber - 1);
     bool ok = true;
     if (strcmp(action, "release") != 0)
-        ok = send(fd, EV_KEY, code, 1);
+        ok = sim_keypad_send(fd, keyNumber, true) == 0;
     if (ok && strcmp(action, "tap") == 0)
         os_clock_sleep_us(static_cast<uint64_t>(hold) * 1000u);
     if (ok && strcmp(action, "press") != 0)
-        ok = send(fd, EV_KEY, code, 0);
+        ok = sim_keypad_send(fd, keyNumber, false) == 0;
     if (!ok)
-        fprintf(stderr, "vexor-key: cannot write to %s: %s\n", path.c_str(), strerror(errno));
+        fprintf(stderr, "vexor-key: cannot write the key: %s\n", strerror(errno));
     close(fd);
     return ok ? 0 : 1;
 }

@@ -21,8 +21,8 @@ long long host_ms() {
 }
 
 DisplayProcess::DisplayProcess(const std::string &root, std::map<std::string, std::string> env,
-                               const std::string &program)
-    : m_root(root), m_env(std::move(env)), m_program(program) {}
+                               const std::string &program, std::vector<std::string> args)
+    : m_root(root), m_env(std::move(env)), m_program(program), m_args(std::move(args)) {}
 
 DisplayProcess::~DisplayProcess() {
     if (m_pid > 0) {
@@ -57,7 +57,10 @@ bool DisplayProcess::start() {
         envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string path = std::string(VEXOR_BIN_DIR) + "/" + m_program;
-    char *argv[] = {path.data(), nullptr};
+    std::vector<char *> argv = {path.data()};
+    for (std::string &a : m_args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid < 0)
@@ -69,7 +72,7 @@ bool DisplayProcess::start() {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(path.c_str(), argv, envp.data());
+        execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace vexor_test {
 
@@ -14,9 +15,10 @@ class DisplayProcess {
   public:
     // The program runs with VEXOR_SIM_ROOT=root and the given variables on
     // top of this process's environment (without its VEXOR_SIM_ROOT and
-    // WATCHDOG_OFF, so every test says what it wants).
+    // WATCHDOG_OFF, so every test says what it wants), with args after the
+    // program's name.
     explicit DisplayProcess(const std::string &root, std::map<std::string, std::string> env = {},
-                            const std::string &program = "Q5_Display");
+                            const std::string &program = "Q5_Display", std::vector<std::string> args = {});
     // A child still running is killed and reaped.
     ~DisplayProcess();
     DisplayProcess(const DisplayProcess &) = delete;
@@ -48,6 +50,7 @@ class DisplayProcess {
     std::string m_root;
     std::map<std::string, std::string> m_env;
     std::string m_program;
+    std::vector<std::string> m_args;
     pid_t m_pid = -1;
     int m_outFd = -1;
     int m_errFd = -1;

@@ -27,8 +27,8 @@ void chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_
 
 } // namespace
 
-int png_write_rgb565(const std::string &path, const uint16_t *pixels, unsigned width, unsigned height,
-                     unsigned stride) {
+int png_encode_rgb565(const uint16_t *pixels, unsigned width, unsigned height, unsigned stride,
+                      std::vector<uint8_t> *out) {
     if (pixels == nullptr || width == 0 || height == 0 || stride < width) {
         errno = EINVAL;
         return -1;
@@ -55,7 +55,8 @@ int png_write_rgb565(const std::string &path, const uint16_t *pixels, unsigned w
     packed.resize(packedSize);
 
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> file(kSignature, kSignature + 8);
+    std::vector<uint8_t> &file = *out;
+    file.assign(kSignature, kSignature + 8);
     std::vector<uint8_t> header;
     put32(header, width);
     put32(header, height);
@@ -63,6 +64,14 @@ int png_write_rgb565(const std::string &path, const uint16_t *pixels, unsigned w
     chunk(file, "IHDR", header);
     chunk(file, "IDAT", packed);
     chunk(file, "IEND", {});
+    return 0;
+}
+
+int png_write_rgb565(const std::string &path, const uint16_t *pixels, unsigned width, unsigned height,
+                     unsigned stride) {
+    std::vector<uint8_t> file;
+    if (png_encode_rgb565(pixels, width, height, stride, &file) != 0)
+        return -1;
 
     FILE *f = fopen(path.c_str(), "wb");
     if (f == nullptr)

@@ -3,9 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// Writes width x height pixels, row i starting at pixels + i * stride
-// (stride in pixels), to path. Returns 0, or -1 with errno set (EINVAL for
+// The PNG file of width x height pixels, row i starting at pixels + i *
+// stride (stride in pixels), into out. Returns 0, or -1 with errno set to
+// EINVAL for an empty image or a failed compression.
+int png_encode_rgb565(const uint16_t *pixels, unsigned width, unsigned height, unsigned stride,
+                      std::vector<uint8_t> *out);
+
+// Writes the same PNG file to path. Returns 0, or -1 with errno set (EINVAL for
 // an empty image or a failed compression).
 int png_write_rgb565(const std::string &path, const uint16_t *pixels, unsigned width, unsigned height,
                      unsigned stride);

@@ -1,0 +1,275 @@
+// vexor-sim as a person runs it: a root, the display, the MCM simulator and
+// the page's requests over loopback, then SIGTERM.
+
+#include "display_process.h"
+#include "vexor_test.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <regex>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace vexor_test;
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kRequestMs = 10000;
+
+struct Reply {
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+// One request on a fresh connection, read to the end (the server closes).
+Reply request(uint16_t port, const std::string &raw) {
+    Reply r;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return r;
+    }
+    (void)!send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
+    std::string all;
+    const long long end = host_ms() + kRequestMs;
+    for (;;) {
+        pollfd p = {fd, POLLIN, 0};
+        if (host_ms() > end || poll(&p, 1, 100) < 0)
+            break;
+        char buf[8192];
+        ssize_t n = p.revents ? read(fd, buf, sizeof buf) : 1;
+        if (n <= 0)
+            break;
+        if (p.revents)
+            all.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    size_t split = all.find("\r\n\r\n");
+    if (all.rfind("HTTP/1.1 ", 0) != 0 || split == std::string::npos)
+        return r;
+    r.status = std::stoi(all.substr(9, 3));
+    r.head = all.substr(0, split);
+    r.body = all.substr(split + 4);
+    return r;
+}
+
+Reply get(uint16_t port, const std::string &target) {
+    return request(port,
+                   "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+}
+
+Reply post(uint16_t port, const std::string &target, const std::string &body = "") {
+    return request(port, "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+// Pids of the processes /status lists as running.
+std::vector<int> running_pids(const std::string &status) {
+    std::vector<int> pids;
+    std::regex re("\"pid\":([0-9]+),\"running\":true");
+    for (std::sregex_iterator it(status.begin(), status.end(), re), end; it != end; ++it)
+        pids.push_back(std::stoi((*it)[1]));
+    return pids;
+}
+
+int display_pid(const std::string &status) {
+    std::smatch m;
+    std::regex re("\"name\":\"Q5_Display\",\"pid\":([0-9]+),\"running\":true");
+    return std::regex_search(status, m, re) ? std::stoi(m[1]) : -1;
+}
+
+// vexor-sim on a scratch root and a free port, up until the display reads keys.
+class SimProcess {
+  public:
+    SimProcess() : m_proc(m_root.path(), {}, "vexor-sim", {"--root", m_root.path(), "--port", "0"}) {}
+    bool start() {
+        if (!m_proc.start())
+            return false;
+        std::smatch m;
+        std::regex re("open http://127\\.0\\.0\\.1:([0-9]+)/");
+        if (!m_proc.wait_until([&] { return std::regex_search(m_proc.out(), m, re); }, kStartMs))
+            return false;
+        m_port = static_cast<uint16_t>(std::stoi(m[1]));
+        // The display has opened its keypad once a release goes through.
+        return m_proc.wait_until([&] { return post(m_port, "/key?k=5&a=release").status == 200; }, kStartMs);
+    }
+    uint16_t port() const { return m_port; }
+    DisplayProcess &proc() { return m_proc; }
+    const ScratchDir &root() const { return m_root; }
+
+  private:
+    ScratchDir m_root;
+    DisplayProcess m_proc;
+    uint16_t m_port = 0;
+};
+
+class VexorSimTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_sim = new SimProcess;
+        ASSERT_TRUE(s_sim->start()) << s_sim->proc().out() << s_sim->proc().err();
+    }
+    static void TearDownTestSuite() {
+        delete s_sim;
+        s_sim = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(s_sim, nullptr); }
+    uint16_t port() const { return s_sim->port(); }
+    static SimProcess *s_sim;
+};
+SimProcess *VexorSimTest::s_sim = nullptr;
+
+TEST_F(VexorSimTest, page_is_served_with_its_keys_controls_and_trace) {
+    Reply r = get(port(), "/");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_NE(r.head.find("Content-Type: text/html"), std::string::npos);
+    for (const char *part :
+         {"<html", "/screen.png", "/key?k=", "/mcm", "/trace?since=", "/status", "state 2"})
+        EXPECT_NE(r.body.find(part), std::string::npos) << part;
+}
+
+TEST_F(VexorSimTest, screen_is_the_shown_page_as_a_320_by_240_png) {
+    Reply r = get(port(), "/screen.png");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_NE(r.head.find("Content-Type: image/png"), std::string::npos);
+    ASSERT_GT(r.body.size(), 24u);
+    EXPECT_EQ(r.body.substr(1, 3), "PNG");
+    EXPECT_EQ(r.body.substr(12, 4), "IHDR");
+    auto be32 = [&](size_t at) {
+        const auto *b = reinterpret_cast<const unsigned char *>(r.body.data() + at);
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    };
+    EXPECT_EQ(be32(16), 320u);
+    EXPECT_EQ(be32(20), 240u);
+}
+
+TEST_F(VexorSimTest, key_press_reaches_the_display_which_clicks_the_buzzer) {
+    const std::string duty = s_sim->root().file("sys/class/pwm/pwmchip0/pwm0/duty_cycle");
+    ASSERT_EQ(post(port(), "/key?k=3&a=press").status, 200);
+    // The click lasts 100 ms of the display's time: watch the file closely.
+    bool clicked = false;
+    const long long end = host_ms() + kStartMs;
+    while (!clicked && host_ms() < end) {
+        std::string d = read_file(duty);
+        clicked = !d.empty() && std::stol(d) > 0;
+        sched_yield();
+    }
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(post(port(), "/key?k=3&a=release").status, 200);
+}
+
+TEST_F(VexorSimTest, state_change_on_the_mcm_reaches_the_bus_trace) {
+    Reply r = post(port(), "/mcm", "state 3");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "ok\n");
+    // The state frame leads with the operating state.
+    std::regex line("^\\([0-9]+\\.[0-9]{6}\\) can0 702#03[0-9A-F]{14}$");
+    uint64_t since = 0;
+    bool seen = false;
+    const long long end = host_ms() + kStartMs;
+    while (!seen && host_ms() < end) {
+        Reply t = get(port(), "/trace?since=" + std::to_string(since));
+        ASSERT_EQ(t.status, 200);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(t.head, m, std::regex("X-Trace-Next: ([0-9]+)")));
+        uint64_t next = std::stoull(m[1]);
+        EXPECT_GE(next, since);
+        since = next;
+        std::istringstream in(t.body);
+        for (std::string l; std::getline(in, l);)
+            seen = seen || std::regex_match(l, line);
+        sched_yield();
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(post(port(), "/mcm", "state 4").status, 200);
+}
+
+TEST_F(VexorSimTest, status_lists_the_running_processes) {
+    Reply r = get(port(), "/status");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_NE(r.head.find("application/json"), std::string::npos);
+    EXPECT_NE(r.body.find("\"name\":\"MCM\""), std::string::npos) << r.body;
+    EXPECT_GT(display_pid(r.body), 0) << r.body;
+    EXPECT_EQ(running_pids(r.body).size(), 2u) << r.body;
+    EXPECT_NE(r.body.find("\"root\":\"" + s_sim->root().path()), std::string::npos) << r.body;
+}
+
+TEST_F(VexorSimTest, requests_it_must_not_serve_are_refused) {
+    const std::string p = std::to_string(port());
+    const std::string host = "Host: 127.0.0.1:" + p + "\r\n";
+    struct Case {
+        const char *name;
+        std::string raw;
+        int status;
+    } cases[] = {
+        {"unknown path", "GET /etc/passwd HTTP/1.1\r\n" + host + "\r\n", 404},
+        {"another site's name as host", "GET /status HTTP/1.1\r\nHost: evil.example:" + p + "\r\n\r\n", 403},
+        {"post from another site's page",
+         "POST /mcm HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\nContent-Length: 7\r\n\r\nstate 2",
+         403},
+        {"key out of range", "POST /key?k=6&a=tap HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 400},
+        {"unknown key action", "POST /key?k=1&a=hold HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 400},
+        {"key by GET", "GET /key?k=1&a=tap HTTP/1.1\r\n" + host + "\r\n", 405},
+        {"command naming a file",
+         "POST /mcm HTTP/1.1\r\n" + host + "Content-Length: 26\r\n\r\nupdate-archive /etc/passwd", 403},
+        {"two command lines", "POST /mcm HTTP/1.1\r\n" + host + "Content-Length: 12\r\n\r\nstate 2\nquit",
+         400},
+        {"body over the cap", "POST /mcm HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\n", 413},
+        {"head over the cap", "GET / HTTP/1.1\r\n" + host + "X: " + std::string(9000, 'a') + "\r\n\r\n", 431},
+        {"no host", "GET / HTTP/1.1\r\n\r\n", 400},
+        {"bad trace position", "GET /trace?since=-1 HTTP/1.1\r\n" + host + "\r\n", 400},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(request(port(), c.raw).status, c.status) << c.name;
+    // Still serving, and the MCM simulator still runs.
+    EXPECT_EQ(running_pids(get(port(), "/status").body).size(), 2u);
+}
+
+TEST(VexorSimLifecycle, restarts_a_display_that_dies_and_stops_everything_on_sigterm) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.start()) << sim.proc().out() << sim.proc().err();
+    EXPECT_TRUE(file_exists(sim.root().file("work/Q5_Display")));
+    const int first = display_pid(get(sim.port(), "/status").body);
+    ASSERT_GT(first, 0);
+    // What a watchdog reset does to it.
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    std::string status;
+    ASSERT_TRUE(sim.proc().wait_until(
+        [&] {
+            status = get(sim.port(), "/status").body;
+            int pid = display_pid(status);
+            return pid > 0 && pid != first;
+        },
+        kStartMs))
+        << status;
+    EXPECT_NE(status.find("\"restarts\":1"), std::string::npos) << status;
+    EXPECT_NE(status.find("killed by signal 9"), std::string::npos) << status;
+    EXPECT_NE(sim.proc().out().find("Q5_Display killed by signal 9"), std::string::npos);
+    // Up again once it reads the keys, so that it shuts down in order.
+    ASSERT_TRUE(sim.proc().wait_until([&] { return post(sim.port(), "/key?k=5&a=release").status == 200; },
+                                      kStartMs));
+
+    const std::vector<int> children = running_pids(status);
+    ASSERT_EQ(children.size(), 2u);
+    sim.proc().send_signal(SIGTERM);
+    ProcessResult r = sim.proc().wait(kStartMs);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (int pid : children)
+        EXPECT_TRUE(kill(pid, 0) != 0 && errno == ESRCH) << "pid " << pid << " is left";
+    EXPECT_NE(r.out.find("Q5_Display exited with status 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("MCM exited with status 0"), std::string::npos) << r.out;
+}
+
+} // namespace

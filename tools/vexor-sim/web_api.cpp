@@ -1,0 +1,186 @@
+#include "web_api.h"
+
+#include "fb_snapshot.h"
+#include "mcm_link.h"
+#include "png_image.h"
+#include "sim_keypad.h"
+#include "web_page.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char *TEXT = "text/plain; charset=utf-8";
+// Commands that name a file of this machine are for the terminal, not for
+// whatever can send a request.
+const char *const FILE_COMMANDS[] = {"update-archive", "send-update"};
+
+HttpResponse text(int status, const std::string &body) {
+    return {status, TEXT, body, {}};
+}
+
+std::string json_string(const std::string &s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+bool parse_seq(const std::string &s, uint64_t *out) {
+    if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *out = std::stoull(s);
+    return true;
+}
+
+} // namespace
+
+bool WebApi::host_allowed(const HttpRequest &req) const {
+    const std::string port = ":" + std::to_string(m_port);
+    auto host = req.header.find("host");
+    if (host == req.header.end() ||
+        (host->second != "127.0.0.1" + port && host->second != "localhost" + port))
+        return false;
+    if (req.method == "POST") {
+        // Browsers name the page a POST comes from; tools like curl send none.
+        auto origin = req.header.find("origin");
+        if (origin != req.header.end() && origin->second != "http://127.0.0.1" + port &&
+            origin->second != "http://localhost" + port)
+            return false;
+    }
+    return true;
+}
+
+HttpResponse WebApi::handle(const HttpRequest &req, uint64_t now_ms) {
+    if (!host_allowed(req))
+        return text(403,
+                    "this server answers only its own page on 127.0.0.1:" + std::to_string(m_port) + "\n");
+    struct Route {
+        const char *path;
+        const char *method;
+    };
+    static const Route ROUTES[] = {{"/", "GET"},     {"/screen.png", "GET"}, {"/key", "POST"},
+                                   {"/mcm", "POST"}, {"/trace", "GET"},      {"/status", "GET"}};
+    for (const Route &r : ROUTES) {
+        if (req.path != r.path)
+            continue;
+        if (req.method != r.method) {
+            HttpResponse resp = text(405, std::string("use ") + r.method + "\n");
+            resp.headers.emplace_back("Allow", r.method);
+            return resp;
+        }
+        if (req.path == "/")
+            return {200, "text/html; charset=utf-8", web_page_html(), {}};
+        if (req.path == "/screen.png")
+            return screen();
+        if (req.path == "/key")
+            return key(req, now_ms);
+        if (req.path == "/mcm")
+            return mcm(req);
+        if (req.path == "/trace")
+            return trace(req);
+        return status(now_ms);
+    }
+    return text(404, "not found\n");
+}
+
+HttpResponse WebApi::screen() const {
+    FbSnapshot shot;
+    std::string why;
+    if (fb_snapshot_read(&shot, &why) != 0)
+        return text(503, why + "\n");
+    std::vector<uint8_t> png;
+    if (png_encode_rgb565(shot.pixels.data(), shot.width, shot.height, shot.width, &png) != 0)
+        return text(500, "cannot encode the screen\n");
+    return {200, "image/png", std::string(png.begin(), png.end()), {}};
+}
+
+HttpResponse WebApi::key(const HttpRequest &req, uint64_t now_ms) {
+    auto k = req.query.find("k");
+    auto a = req.query.find("a");
+    if (k == req.query.end() || k->second.size() != 1 || k->second[0] < '1' ||
+        k->second[0] > static_cast<char>('0' + SIM_KEYPAD_KEYS))
+        return text(400, "k is a key from 1 to " + std::to_string(SIM_KEYPAD_KEYS) + "\n");
+    if (a == req.query.end() || (a->second != "press" && a->second != "release" && a->second != "tap"))
+        return text(400, "a is press, release or tap\n");
+    const unsigned number = static_cast<unsigned>(k->second[0] - '0');
+    std::string why;
+    if (sim_keypad_edge(number, a->second != "release", &why) != 0)
+        return text(503, why + "\n");
+    if (a->second == "tap")
+        m_releases.push_back({number, now_ms + SIM_KEYPAD_TAP_MS});
+    return text(200, "ok\n");
+}
+
+void WebApi::tick(uint64_t now_ms) {
+    while (!m_releases.empty() && m_releases.front().at_ms <= now_ms) {
+        std::string why;
+        if (sim_keypad_edge(m_releases.front().key, false, &why) != 0)
+            std::fprintf(stderr, "vexor-sim: key %u stays down: %s\n", m_releases.front().key, why.c_str());
+        m_releases.pop_front();
+    }
+}
+
+HttpResponse WebApi::mcm(const HttpRequest &req) const {
+    std::string line = req.body;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.empty() || line.size() > MAX_COMMAND)
+        return text(400, "send one command line of at most " + std::to_string(MAX_COMMAND) + " characters\n");
+    for (unsigned char c : line)
+        if (c < 0x20 || c >= 0x7F)
+            return text(400, "one command line of plain characters\n");
+    const std::string word = line.substr(0, line.find(' '));
+    for (const char *f : FILE_COMMANDS)
+        if (word == f)
+            return text(403, word + " names a file: give it on the terminal (vexor-mcm-sim --command)\n");
+    std::string reply;
+    if (mcm_link_command(m_root + "/mcm-sim.sock", line, &reply) != 0)
+        return text(502, reply + "\n");
+    return text(200, reply);
+}
+
+HttpResponse WebApi::trace(const HttpRequest &req) const {
+    uint64_t since = 0;
+    auto s = req.query.find("since");
+    if (s != req.query.end() && !parse_seq(s->second, &since))
+        return text(400, "since is a frame number\n");
+    uint64_t next = 0;
+    HttpResponse resp = text(200, m_trace.lines_since(since, &next));
+    resp.headers.emplace_back("X-Trace-Next", std::to_string(next));
+    return resp;
+}
+
+HttpResponse WebApi::status(uint64_t now_ms) const {
+    std::string out =
+        "{\"root\":" + json_string(m_root) + ",\"uptime_ms\":" + std::to_string(now_ms) + ",\"processes\":[";
+    bool first = true;
+    for (const ChildState &c : m_supervisor.children()) {
+        out += first ? "" : ",";
+        first = false;
+        out += "{\"name\":" + json_string(c.spec.name) + ",\"pid\":" + std::to_string(c.pid) +
+               ",\"running\":" + (c.pid > 0 ? "true" : "false") +
+               ",\"uptime_ms\":" + std::to_string(c.pid > 0 ? now_ms - c.started_ms : 0) +
+               ",\"restarts\":" + std::to_string(c.starts > 0 ? c.starts - 1 : 0) +
+               ",\"last_exit\":" + json_string(c.last_exit) + "}";
+    }
+    out += "],\"events\":[";
+    first = true;
+    for (const auto &[seq, line] : m_supervisor.events()) {
+        out += first ? "" : ",";
+        first = false;
+        out += "{\"seq\":" + std::to_string(seq) + ",\"text\":" + json_string(line) + "}";
+    }
+    out += "]}\n";
+    return {200, "application/json", out, {}};
+}

@@ -1,0 +1,296 @@
+#include "web_page.h"
+
+namespace {
+
+const char *const PAGE = R"PAGE(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>Vexor display simulator</title>
+<style>
+:root { color-scheme:dark; --bg:#15181c; --panel:#1f2329; --line:#2e343c; --text:#d8dde3; --dim:#8b949e;
+        --accent:#3fa7d6; --warn:#e3b341; --bad:#f85149; --good:#56d364; }
+* { box-sizing: border-box; }
+body { margin:0; background:var(--bg); color:var(--text); font:14px/1.4 system-ui, sans-serif; }
+header { display:flex; align-items:center; gap:16px; padding:10px 20px; border-bottom:1px solid var(--line); }
+header h1 { font-size:17px; font-weight:600; margin:0; }
+header .procs { display:flex; gap:10px; margin-left:auto; font-size:12px; }
+.proc { padding:2px 8px; border-radius:10px; background:var(--panel); border:1px solid var(--line); }
+.proc.up::before { content:"\25CF "; color:var(--good); }
+.proc.down::before { content:"\25CF "; color:var(--bad); }
+main { display:grid; grid-template-columns: 680px 1fr; gap:16px; padding:16px 20px; }
+section { background:var(--panel); border:1px solid var(--line); border-radius:8px; padding:12px 14px; }
+section h2 { font-size:12px; text-transform:uppercase; letter-spacing:.08em; color:var(--dim); margin:0 0 10px; }
+#screenbox { position:relative; width:652px; height:492px; margin:0 auto; padding:6px;
+             background:#000; border-radius:6px; border:1px solid var(--line); }
+#screen { width:640px; height:480px; image-rendering:pixelated; display:block; }
+#nosignal { position:absolute; inset:6px; display:none; align-items:center; justify-content:center;
+            color:var(--dim); background:#000; }
+#keys { display:flex; justify-content:space-between; width:640px; margin:14px auto 4px; }
+.key { width:104px; height:46px; border-radius:8px; border:1px solid #454d57; background:#2b3139;
+       color:var(--text); font-size:18px; font-weight:600; cursor:pointer; user-select:none; }
+.key.down { background:var(--accent); color:#000; border-color:var(--accent); }
+.hint { color:var(--dim); font-size:12px; text-align:center; margin:0; }
+.col { display:flex; flex-direction:column; gap:16px; min-width:0; }
+.row { display:flex; flex-wrap:wrap; align-items:center; gap:8px; margin-bottom:10px; }
+.row label { color:var(--dim); min-width:92px; }
+button { background:#2b3139; color:var(--text); border:1px solid #454d57; border-radius:6px;
+         padding:5px 11px; font:inherit; cursor:pointer; }
+button:hover { border-color:var(--accent); }
+button.on { background:var(--accent); color:#000; border-color:var(--accent); }
+input, select { background:#12151a; color:var(--text); border:1px solid #454d57; border-radius:6px;
+                padding:5px 8px; font:inherit; }
+input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
+.val { font-variant-numeric:tabular-nums; min-width:48px; }
+#reply { font:12px ui-monospace, monospace; white-space:pre-wrap; color:var(--dim); min-height:1.4em; margin:0; }
+#reply.err { color:var(--bad); }
+#values { font:12px/1.5 ui-monospace, monospace; white-space:pre-wrap; margin:0; max-height:210px; overflow:auto; }
+#events { font:12px ui-monospace, monospace; margin:0; max-height:90px; overflow:auto; color:var(--dim); }
+#events .bad { color:var(--warn); }
+#tracebox { grid-column:1 / -1; }
+#trace { font:12px/1.45 ui-monospace, monospace; height:300px; overflow:auto; background:#12151a;
+         border:1px solid var(--line); border-radius:6px; padding:6px 10px; margin:0; white-space:pre; }
+#tracecount { color:var(--dim); font-size:12px; margin-left:auto; }
+</style>
+</head>
+<body>
+<header>
+  <h1>Vexor display simulator</h1>
+  <span id="uptime" class="hint"></span>
+  <div class="procs" id="procs"></div>
+</header>
+<main>
+  <div class="col">
+    <section>
+      <h2>Display</h2>
+      <div id="screenbox">
+        <img id="screen" alt="display" width="640" height="480">
+        <div id="nosignal">waiting for the display&hellip;</div>
+      </div>
+      <div id="keys"></div>
+      <p class="hint">Hold a key with the mouse, or with the keyboard's 1 to 5.</p>
+    </section>
+    <section>
+      <h2>Processes</h2>
+      <div id="events"></div>
+    </section>
+  </div>
+  <div class="col">
+    <section>
+      <h2>Boat</h2>
+      <div class="row"><label>State</label>
+        <button data-cmd="state 4">standby</button>
+        <button data-cmd="state 2">drive</button>
+        <button data-cmd="state 3">charging</button>
+        <button data-cmd="state 5">fault</button>
+        <button data-cmd="state 0">off</button>
+      </div>
+      <div class="row"><label>Charge</label>
+        <input type="range" id="soc" min="0" max="100" value="80"><span class="val" id="socv">80 %</span>
+      </div>
+      <div class="row"><label>Throttle</label>
+        <input type="range" id="throttle" min="-100" max="100" value="0"><span class="val" id="throttlev">0 %</span>
+        <button id="neutral">neutral</button>
+      </div>
+      <div class="row"><label>Charger</label>
+        <button data-cmd="plug in">plug in</button>
+        <button data-cmd="plug out">plug out</button>
+        <input type="number" id="rate" min="0" max="100" step="0.5" value="3" style="width:76px"> kW
+        <button id="setrate">set</button>
+      </div>
+      <div class="row"><label>Switches</label>
+        <button data-cmd="tether on">tether on</button><button data-cmd="tether off">tether off</button>
+        <button data-cmd="night on">night on</button><button data-cmd="night off">night off</button>
+        <button data-cmd="gps fix">GPS fix</button><button data-cmd="gps nofix">no fix</button>
+      </div>
+      <div class="row"><label>Fault</label>
+        <select id="ftype"><option value="error">error</option><option value="warning">warning</option></select>
+        <input id="fcode" value="0x105" style="width:80px" spellcheck="false">
+        <button id="fon">raise</button><button id="foff">clear</button>
+        <button data-cmd="clear">clear all</button>
+      </div>
+      <div class="row"><label>Command</label>
+        <input id="cmd" placeholder="help" style="flex:1" spellcheck="false"><button id="send">send</button>
+      </div>
+      <pre id="reply"></pre>
+    </section>
+    <section>
+      <h2>Boat values <span class="hint">(the MCM simulator's status)</span></h2>
+      <pre id="values"></pre>
+    </section>
+  </div>
+  <section id="tracebox">
+    <div class="row"><h2 style="margin:0">CAN trace</h2>
+      <input id="filter" placeholder="filter: 702, can1, 0FFFFFF" style="width:260px" spellcheck="false">
+      <button id="pause">pause</button><button id="clearlog">clear</button>
+      <span id="tracecount"></span>
+    </div>
+    <pre id="trace"></pre>
+  </section>
+</main>
+<script>
+"use strict";
+const $ = (id) => document.getElementById(id);
+const TRACE_KEEP = 3000;
+
+// The display's picture, fetched whole so that it never shows half a frame.
+let shownUrl = null;
+async function pollScreen() {
+  try {
+    const r = await fetch("/screen.png", {cache: "no-store"});
+    if (r.ok) {
+      const url = URL.createObjectURL(await r.blob());
+      $("screen").src = url;
+      if (shownUrl) URL.revokeObjectURL(shownUrl);
+      shownUrl = url;
+      $("nosignal").style.display = "none";
+    } else {
+      $("nosignal").style.display = "flex";
+    }
+  } catch (e) {
+    $("nosignal").style.display = "flex";
+  }
+  setTimeout(pollScreen, 100);
+}
+
+function post(path, body) {
+  return fetch(path, {method: "POST", body: body || "", headers: {"Content-Type": "text/plain"}});
+}
+
+// Keys: mouse down presses, mouse up (or leaving the key) releases.
+const keyDown = new Set();
+function keyEdge(k, down) {
+  if (down === keyDown.has(k)) return;
+  if (down) keyDown.add(k); else keyDown.delete(k);
+  $("key" + k).classList.toggle("down", down);
+  post("/key?k=" + k + "&a=" + (down ? "press" : "release"));
+}
+for (let k = 1; k <= 5; k++) {
+  const b = document.createElement("button");
+  b.className = "key"; b.id = "key" + k; b.textContent = k;
+  b.addEventListener("mousedown", (e) => { e.preventDefault(); keyEdge(k, true); });
+  b.addEventListener("mouseup", () => keyEdge(k, false));
+  b.addEventListener("mouseleave", () => keyEdge(k, false));
+  b.addEventListener("touchstart", (e) => { e.preventDefault(); keyEdge(k, true); });
+  b.addEventListener("touchend", () => keyEdge(k, false));
+  $("keys").appendChild(b);
+}
+function typing(e) { return e.target.tagName === "INPUT" || e.target.tagName === "SELECT"; }
+document.addEventListener("keydown", (e) => {
+  if (typing(e) || e.repeat || e.key < "1" || e.key > "5") return;
+  keyEdge(Number(e.key), true);
+});
+document.addEventListener("keyup", (e) => {
+  if (e.key >= "1" && e.key <= "5") keyEdge(Number(e.key), false);
+});
+window.addEventListener("blur", () => { for (const k of [...keyDown]) keyEdge(k, false); });
+
+// The MCM simulator's commands, with its answer under them.
+async function command(line) {
+  try {
+    const r = await fetch("/mcm", {method: "POST", body: line, headers: {"Content-Type": "text/plain"}});
+    const t = (await r.text()).trim();
+    $("reply").textContent = "> " + line + (t ? "\n" + t : "");
+    $("reply").classList.toggle("err", !r.ok || t.startsWith("error"));
+  } catch (e) {
+    $("reply").textContent = "> " + line + "\nvexor-sim does not answer";
+    $("reply").classList.add("err");
+  }
+}
+document.querySelectorAll("button[data-cmd]").forEach((b) =>
+  b.addEventListener("click", () => command(b.dataset.cmd)));
+function slider(id, unit, cmd) {
+  const s = $(id);
+  s.addEventListener("input", () => { $(id + "v").textContent = s.value + " " + unit; });
+  s.addEventListener("change", () => command(cmd + " " + s.value));
+}
+slider("soc", "%", "soc");
+slider("throttle", "%", "throttle");
+$("neutral").addEventListener("click", () => {
+  $("throttle").value = 0; $("throttlev").textContent = "0 %"; command("throttle 0");
+});
+$("setrate").addEventListener("click", () => command("charge-rate " + $("rate").value));
+$("fon").addEventListener("click", () => command($("ftype").value + " " + $("fcode").value.trim() + " on"));
+$("foff").addEventListener("click", () => command($("ftype").value + " " + $("fcode").value.trim() + " off"));
+$("send").addEventListener("click", () => { if ($("cmd").value.trim()) command($("cmd").value.trim()); });
+$("cmd").addEventListener("keydown", (e) => { if (e.key === "Enter") $("send").click(); });
+
+async function pollValues() {
+  try {
+    const r = await fetch("/mcm", {method: "POST", body: "status", headers: {"Content-Type": "text/plain"}});
+    $("values").textContent = r.ok ? await r.text() : "MCM simulator: " + (await r.text());
+  } catch (e) { /* vexor-sim gone; the status poll says so */ }
+  setTimeout(pollValues, 2000);
+}
+
+// Processes and what happened to them.
+let lastEvent = 0;
+async function pollStatus() {
+  try {
+    const s = await (await fetch("/status")).json();
+    $("uptime").textContent = "up " + Math.floor(s.uptime_ms / 1000) + " s, root " + s.root;
+    $("procs").replaceChildren(...s.processes.map((p) => {
+      const el = document.createElement("span");
+      el.className = "proc " + (p.running ? "up" : "down");
+      el.textContent = p.name + (p.running ? " " + p.pid : " " + (p.last_exit || "stopped")) +
+                       (p.restarts ? " \u00b7 " + p.restarts + " restart" + (p.restarts > 1 ? "s" : "") : "");
+      return el;
+    }));
+    for (const ev of s.events) {
+      if (ev.seq <= lastEvent) continue;
+      lastEvent = ev.seq;
+      const d = document.createElement("div");
+      d.textContent = ev.text;
+      if (/killed|exited|restart/.test(ev.text) && !/^started/.test(ev.text)) d.className = "bad";
+      $("events").appendChild(d);
+      $("events").scrollTop = $("events").scrollHeight;
+    }
+  } catch (e) {
+    $("procs").replaceChildren(Object.assign(document.createElement("span"),
+      {className: "proc down", textContent: "vexor-sim stopped"}));
+  }
+  setTimeout(pollStatus, 1000);
+}
+
+// The bus trace, in can-utils' log format.
+let traceNext = 0, traceLines = [], paused = false;
+function renderTrace() {
+  const f = $("filter").value.trim().toUpperCase();
+  const shown = f ? traceLines.filter((l) => l.toUpperCase().includes(f)) : traceLines;
+  const t = $("trace");
+  const atEnd = t.scrollTop + t.clientHeight >= t.scrollHeight - 4;
+  t.textContent = shown.slice(-1000).join("\n");
+  if (atEnd) t.scrollTop = t.scrollHeight;
+  $("tracecount").textContent = shown.length + " of " + traceLines.length + " frames";
+}
+async function pollTrace() {
+  try {
+    const r = await fetch("/trace?since=" + traceNext);
+    traceNext = Number(r.headers.get("X-Trace-Next")) || traceNext;
+    const text = await r.text();
+    if (text && !paused) {
+      traceLines.push(...text.trimEnd().split("\n"));
+      if (traceLines.length > TRACE_KEEP) traceLines.splice(0, traceLines.length - TRACE_KEEP);
+      renderTrace();
+    }
+  } catch (e) { /* tried again below */ }
+  setTimeout(pollTrace, 300);
+}
+$("filter").addEventListener("input", renderTrace);
+$("pause").addEventListener("click", () => {
+  paused = !paused; $("pause").classList.toggle("on", paused); $("pause").textContent = paused ? "paused" : "pause";
+});
+$("clearlog").addEventListener("click", () => { traceLines = []; renderTrace(); });
+
+pollScreen(); pollStatus(); pollTrace(); pollValues();
+</script>
+</body>
+</html>
+)PAGE";
+
+} // namespace
+
+const std::string &web_page_html() {
+    static const std::string page = PAGE;
+    return page;
+}
