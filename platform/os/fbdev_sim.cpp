@@ -83,6 +83,24 @@ int write_record(const std::string &path, const SIM_RECORD_T &rec) {
     return 0;
 }
 
+// A missing device appears at its full size in one step, so that a viewer
+// never finds it shorter than its record says.
+int create_device(const std::string &device, off_t size) {
+    struct stat st;
+    if (stat(device.c_str(), &st) == 0)
+        return 0;
+    std::string tmp = device + ".new." + std::to_string(getpid());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    const bool sized = ftruncate(fd, size) == 0;
+    close(fd);
+    // link, not rename: a device another process made meanwhile is kept.
+    const bool placed = sized && (link(tmp.c_str(), device.c_str()) == 0 || errno == EEXIST);
+    unlink(tmp.c_str());
+    return placed ? 0 : -1;
+}
+
 int sim_open(const char *path) {
     std::string device = os_path(path);
     std::string info = info_path_of(device);
@@ -98,12 +116,14 @@ int sim_open(const char *path) {
         if (write_record(info, rec) != 0)
             return -1;
     }
-    int fd = open(device.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return -1;
     // The whole virtual screen must be backed, or touching a page through the
     // mapping would fault.
     off_t need = static_cast<off_t>(rec.xres_virtual) * rec.yres_virtual * (rec.bits_per_pixel / 8);
+    if (create_device(device, need) != 0)
+        return -1;
+    int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || (st.st_size < need && ftruncate(fd, need) != 0)) {
         int err = errno;
