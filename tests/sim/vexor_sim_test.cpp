@@ -90,7 +90,8 @@ int display_pid(const std::string &status) {
     return std::regex_search(status, m, re) ? std::stoi(m[1]) : -1;
 }
 
-// vexor-sim on a scratch root and a free port, up until the display reads keys.
+// vexor-sim on a scratch root and a free port, up until the display reads
+// keys and shows a page.
 class SimProcess {
   public:
     SimProcess() : m_proc(m_root.path(), {}, "vexor-sim", {"--root", m_root.path(), "--port", "0"}) {}
@@ -102,8 +103,14 @@ class SimProcess {
         if (!m_proc.wait_until([&] { return std::regex_search(m_proc.out(), m, re); }, kStartMs))
             return false;
         m_port = static_cast<uint16_t>(std::stoi(m[1]));
-        // The display has opened its keypad once a release goes through.
-        return m_proc.wait_until([&] { return post(m_port, "/key?k=5&a=release").status == 200; }, kStartMs);
+        // The display has opened its keypad once a release goes through,
+        // and its framebuffer a moment later.
+        return m_proc.wait_until(
+            [&] {
+                return post(m_port, "/key?k=5&a=release").status == 200 &&
+                       get(m_port, "/screen.png").status == 200;
+            },
+            kStartMs);
     }
     uint16_t port() const { return m_port; }
     DisplayProcess &proc() { return m_proc; }
@@ -270,6 +277,22 @@ TEST(VexorSimLifecycle, restarts_a_display_that_dies_and_stops_everything_on_sig
         EXPECT_TRUE(kill(pid, 0) != 0 && errno == ESRCH) << "pid " << pid << " is left";
     EXPECT_NE(r.out.find("Q5_Display exited with status 0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("MCM exited with status 0"), std::string::npos) << r.out;
+}
+
+} // namespace
+
+namespace {
+
+TEST(VexorSimRoot, a_folder_that_is_not_a_simulator_root_is_never_wiped) {
+    ScratchDir dir;
+    ASSERT_TRUE(write_file(dir.file("notes/precious.txt"), "keep me"));
+    DisplayProcess sim(dir.path(), {}, "vexor-sim", {"--root", dir.path(), "--port", "0"});
+    ASSERT_TRUE(sim.start());
+    ProcessResult r = sim.wait(kStartMs);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is not a simulator root; not wiping it"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir.file("notes/precious.txt")), "keep me");
+    EXPECT_FALSE(file_exists(dir.file("work")));
 }
 
 } // namespace

@@ -26,6 +26,8 @@ section h2 { font-size:12px; text-transform:uppercase; letter-spacing:.08em; col
 #screen { width:640px; height:480px; image-rendering:pixelated; display:block; }
 #nosignal { position:absolute; inset:6px; display:none; align-items:center; justify-content:center;
             color:var(--dim); background:#000; }
+#banner { position:absolute; left:6px; right:6px; bottom:6px; display:none; padding:8px 12px;
+          background:rgba(227,179,65,.92); color:#000; font-weight:600; }
 #keys { display:flex; justify-content:space-between; width:640px; margin:14px auto 4px; }
 .key { width:104px; height:46px; border-radius:8px; border:1px solid #454d57; background:#2b3139;
        color:var(--text); font-size:18px; font-weight:600; cursor:pointer; user-select:none; }
@@ -66,6 +68,7 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
       <div id="screenbox">
         <img id="screen" alt="display" width="640" height="480">
         <div id="nosignal">waiting for the display&hellip;</div>
+        <div id="banner"></div>
       </div>
       <div id="keys"></div>
       <p class="hint">Hold a key with the mouse, or with the keyboard's 1 to 5.</p>
@@ -215,16 +218,40 @@ $("foff").addEventListener("click", () => command($("ftype").value + " " + $("fc
 $("send").addEventListener("click", () => { if ($("cmd").value.trim()) command($("cmd").value.trim()); });
 $("cmd").addEventListener("keydown", (e) => { if (e.key === "Enter") $("send").click(); });
 
+// The sliders follow the boat, except while one is being moved.
+let dragging = null;
+for (const id of ["soc", "throttle"]) {
+  $(id).addEventListener("pointerdown", () => { dragging = id; });
+  $(id).addEventListener("pointerup", () => { dragging = null; });
+}
+function syncSliders(status) {
+  for (const [id, re] of [["soc", /\bsoc (-?[0-9.]+)%/], ["throttle", /\bthrottle (-?[0-9.]+)%/]]) {
+    const m = status.match(re);
+    if (!m || dragging === id || document.activeElement === $(id)) continue;
+    $(id).value = Math.round(Number(m[1]));
+    $(id + "v").textContent = $(id).value + " %";
+  }
+}
+
 async function pollValues() {
   try {
     const r = await fetch("/mcm", {method: "POST", body: "status", headers: {"Content-Type": "text/plain"}});
-    $("values").textContent = r.ok ? await r.text() : "MCM simulator: " + (await r.text());
+    const t = await r.text();
+    $("values").textContent = r.ok ? t : "MCM simulator: " + t;
+    if (r.ok) syncSliders(t);
   } catch (e) { /* vexor-sim gone; the status poll says so */ }
   setTimeout(pollValues, 2000);
 }
 
-// Processes and what happened to them.
-let lastEvent = 0;
+// Processes and what happened to them; the display ending is shown on the
+// screen itself for a while, as one would notice the board restarting.
+let lastEvent = 0, seenAtLoad = -1, bannerTimer = null;
+function showBanner(text) {
+  $("banner").textContent = text;
+  $("banner").style.display = "block";
+  clearTimeout(bannerTimer);
+  bannerTimer = setTimeout(() => { $("banner").style.display = "none"; }, 6000);
+}
 async function pollStatus() {
   try {
     const s = await (await fetch("/status")).json();
@@ -236,12 +263,14 @@ async function pollStatus() {
                        (p.restarts ? " \u00b7 " + p.restarts + " restart" + (p.restarts > 1 ? "s" : "") : "");
       return el;
     }));
+    if (seenAtLoad < 0) seenAtLoad = s.events.length ? s.events[s.events.length - 1].seq : 0;
     for (const ev of s.events) {
       if (ev.seq <= lastEvent) continue;
       lastEvent = ev.seq;
       const d = document.createElement("div");
       d.textContent = ev.text;
       if (/killed|exited|restart/.test(ev.text) && !/^started/.test(ev.text)) d.className = "bad";
+      if (lastEvent > seenAtLoad && /^Q5_Display .*(killed|exited)/.test(ev.text)) showBanner(ev.text);
       $("events").appendChild(d);
       $("events").scrollTop = $("events").scrollHeight;
     }
