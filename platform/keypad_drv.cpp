@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <linux/input.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -150,6 +151,9 @@ int keypad_init(void) {
         return 0;
     if (!ThreadCreate(&m_threadHandle, _KeypadThread, nullptr, kReaderLevel))
         return 0;
+    // Nothing ever joins the reader; when it finds no keypad it ends at once
+    // and must not be left waiting for a join.
+    pthread_detach(m_threadHandle->thread);
     apply_stored_backlight();
     m_isInitialised = 1;
     return 1;

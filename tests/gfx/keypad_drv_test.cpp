@@ -3,7 +3,14 @@
 #include "keypad_drv.h"
 #include "panel_keys.h"
 
+#include "multithread.h"
+
 #include <linux/input.h>
+#include <sys/stat.h>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
 
 class KeypadDrvTest : public ::testing::Test {
   protected:
@@ -49,4 +56,39 @@ TEST_F(KeypadDrvTest, the_key_tool_presses_and_releases_panel_keys) {
     ASSERT_EQ(system((tool + " 5 tap --hold 1").c_str()), 0);
     EXPECT_NE(system((tool + " 6 tap 2>/dev/null").c_str()), 0) << "the panel has five keys";
     EXPECT_NE(system((tool + " 1 push 2>/dev/null").c_str()), 0);
+}
+
+// In a child process of its own: the reader of this process follows the
+// panel above for good.
+TEST(KeypadWithoutDevice, prints_the_error_once_and_reads_no_keys) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    vexor_test::ScratchDir root;
+    auto child = [&] {
+        os_set_sim_root(root.path().c_str());
+        os_sim_prepare();
+        // Only a touch panel: no device is named gpio-keys.
+        mkfifo(os_path("/dev/input/event0").c_str(), 0666);
+        vexor_test::write_file(os_path("/sys/class/input/event0/device/name"), "touchscreen");
+        const std::string log = root.file("stdout.txt");
+        if (freopen(log.c_str(), "w", stdout) == nullptr)
+            _exit(3);
+        ThreadInit();
+        if (keypad_init() != 1)
+            _exit(4);
+        const std::string error = "ERROR: Opening keypad!\n";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (vexor_test::read_file(log).find(error) == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        const std::string printed = vexor_test::read_file(log);
+        std::error_code ec;
+        std::filesystem::remove_all(root.path(), ec); // no destructors after _exit
+        const size_t at = printed.find(error);
+        if (at == std::string::npos || printed.find(error, at + 1) != std::string::npos) {
+            fprintf(stderr, "printed: [%s]\n", printed.c_str());
+            _exit(1);
+        }
+        _exit(keypad_read() == 0 ? 0 : 2);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
