@@ -247,4 +247,28 @@ TEST_F(LvglInput, a_message_box_button_matrix_reports_the_button_pressed_by_poin
     EXPECT_EQ(lv_obj_get_child_cnt(lv_layer_top()), 0u);
 }
 
+void close_async_cb(lv_event_t *e) {
+    lv_obj_t *mbox = static_cast<lv_obj_t *>(lv_event_get_user_data(e));
+    lv_msgbox_close_async(mbox);
+    g_events.emplace_back(LV_EVENT_CLICKED, 0);
+}
+
+TEST_F(LvglInput, a_message_box_closed_from_its_own_click_goes_with_its_backdrop_on_the_next_run) {
+    static const char *btns[] = {"Press any button to dismiss", ""};
+    lv_obj_t *mbox = lv_msgbox_create(nullptr, "Complete!", "Text", btns, false);
+    lv_obj_t *m = lv_msgbox_get_btns(mbox);
+    lv_group_add_obj(m_group, m);
+    lv_group_focus_obj(m);
+    EXPECT_EQ(lv_btnmatrix_get_selected_btn(m), 0);
+    lv_obj_add_event_cb(m, close_async_cb, LV_EVENT_CLICKED, mbox);
+    g_events.clear();
+    tap_key(LV_KEY_ENTER);
+    EXPECT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(lv_obj_get_child_cnt(lv_layer_top()), 0u);
+    EXPECT_EQ(lv_group_get_obj_count(m_group), 4u);
+    EXPECT_NE(lv_group_get_focused(m_group), nullptr);
+    tap_key(LV_KEY_ENTER); // the focus moved on to a button: nothing left to close
+    EXPECT_EQ(g_events.size(), 1u);
+}
+
 } // namespace
