@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CANCommunicator.h"
 #include "ProgramRunner.h"
 #include "UpdateArchive.h"
 #include "can.h"
@@ -27,15 +28,6 @@
 #define UPDATE_UNPACK_PAUSE_US 5000000ull
 #define UPDATE_ESTIMATE_PERIOD_NS 300000000ll
 #define UPDATE_PROGRAM_MODE 0755 // rwxr-xr-x
-
-// Phases reported to the admin status.
-#define UPDATE_RESULT_IN_PROGRESS 11
-#define UPDATE_RESULT_DONE 0
-#define UPDATE_ACTION_SETUP 0x6500
-#define UPDATE_ACTION_DOWNLOADING 0x6501
-#define UPDATE_ACTION_INSTALLING 0x6502
-#define UPDATE_ACTION_FINISHED 0x6503
-#define UPDATE_ACTION_FAILED 0x6504
 
 // Counters are written on the poll thread and read by the UI.
 static std::atomic<uint32_t> length{0};
@@ -245,7 +237,7 @@ int CANUpdate_HandleFrame(const CAN_MSG_T *frame, CANUPDATE_REPORT_T report) {
         return 0;
     switch (frame->id) {
     case CANUPDATE_ID_START: {
-        report_phase(report, UPDATE_RESULT_IN_PROGRESS, UPDATE_ACTION_SETUP);
+        report_phase(report, ADMIN_RESULT_IN_PROGRESS, ADMIN_ACTION_DISPLAY_SETUP);
         const uint8_t *d = frame->data;
         CANUpdate_StartProgramming(
             uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24,
@@ -265,19 +257,20 @@ int CANUpdate_HandleFrame(const CAN_MSG_T *frame, CANUPDATE_REPORT_T report) {
             uint8_t len = frame->length > 8 ? 7 : uint8_t(frame->length - 1);
             r = CANUpdate_WriteLine(frame->data[0], frame->data + 1, len);
             if (r.status == CANUPDATE_LINE_ACCEPTED)
-                report_phase(report, UPDATE_RESULT_IN_PROGRESS, UPDATE_ACTION_DOWNLOADING);
+                report_phase(report, ADMIN_RESULT_IN_PROGRESS, ADMIN_ACTION_DISPLAY_DOWNLOADING);
         }
         const uint8_t answer[2] = {r.status, r.line_number};
         send_answer(CANUPDATE_ID_LINE_ANSWER, answer, 2);
         return 1;
     }
     case CANUPDATE_ID_END: {
-        report_phase(report, UPDATE_RESULT_IN_PROGRESS, UPDATE_ACTION_INSTALLING);
+        report_phase(report, ADMIN_RESULT_IN_PROGRESS, ADMIN_ACTION_DISPLAY_INSTALLING);
         int result = CANUpdate_StopProgramming();
         const uint8_t answer[1] = {uint8_t(result)};
         send_answer(CANUPDATE_ID_END_ANSWER, answer, 1);
-        report_phase(report, UPDATE_RESULT_DONE,
-                     result == CANUPDATE_INSTALLED ? UPDATE_ACTION_FINISHED : UPDATE_ACTION_FAILED);
+        report_phase(report, ADMIN_RESULT_COMPLETE,
+                     result == CANUPDATE_INSTALLED ? ADMIN_ACTION_DISPLAY_FINISHED
+                                                   : ADMIN_ACTION_DISPLAY_FAILED);
         return 1;
     }
     default:
