@@ -4,12 +4,10 @@
 
 #include "platform_sysinfo.h"
 #include "timer_drv.h"
-#include "uart_drv.h"
 
 namespace IOInterface {
 
 namespace {
-constexpr unsigned kSpeed115200 = 9;
 constexpr float kMilli = 0.001f;
 constexpr int kMaxFields = 10;
 
@@ -76,13 +74,10 @@ IO_STATUS_T Q5StandardIO::Open() {
     m_supplyScaling = info.supplyScaling;
     for (float &c : m_filter)
         c = DEFAULT_FILTER;
-    if (!uart_open(m_serialPort, kSpeed115200, 1, 0, 0, nullptr)) {
-        printf("I/O Board: Failed to open UART port! (%s)\n", strerror(errno));
+    if (!OpenForWorker()) {
         UnlockMutex();
         return IO_STATUS_FAILED;
     }
-    m_running.store(true);
-    ReadFirmware();
     bool started = StartWorker();
     UnlockMutex();
     if (!started) {

@@ -16,7 +16,7 @@ namespace IOInterface {
 
 namespace {
 
-constexpr unsigned kSpeed115200 = 9;
+constexpr unsigned kSpeed115200 = 9; // speed index of 115200 bit/s
 constexpr unsigned kModeSwitchWaitMs = 250;
 constexpr uint64_t kRefillPauseUs = 10000;
 constexpr int kWorkerPriority = 50;
@@ -564,7 +564,7 @@ bool BaseIO::Probe() {
     // Each step below can take more than a second; keep the board alive.
     watchdog_refresh();
     if (!m_probed) {
-        if (!uart_open(m_serialPort, kSpeed115200, 1, 0, 0, nullptr)) {
+        if (!OpenSerialPort()) {
             printf("I/O Board: Probe failed to open UART port! (%s)\n", strerror(errno));
         } else {
             ExecuteBootloader();
@@ -595,6 +595,34 @@ bool BaseIO::Probe() {
     bool found = m_found;
     UnlockMutex();
     return found;
+}
+
+bool BaseIO::OpenSerialPort() {
+    return uart_open(m_serialPort, kSpeed115200, 1, 0, 0, nullptr) != 0;
+}
+
+bool BaseIO::OpenForWorker() {
+    if (!OpenSerialPort()) {
+        printf("I/O Board: Failed to open UART port! (%s)\n", strerror(errno));
+        return false;
+    }
+    m_running.store(true);
+    ReadFirmware();
+    return true;
+}
+
+IO_STATUS_T BaseIO::QueryVersions(bool &inBootloader, uint32_t &bootloader, uint32_t &application,
+                                  uint32_t &hardware) {
+    IO_STATUS_T r = ReadSoftwareVersion(inBootloader, bootloader, application, hardware);
+    if (r != IO_STATUS_OK)
+        return r;
+    LockMutex();
+    m_inBootloader = inBootloader;
+    m_bootloaderVersion = bootloader;
+    m_applicationVersion = application;
+    m_hardwareVersion = hardware;
+    UnlockMutex();
+    return r;
 }
 
 void BaseIO::SetStreamingMode(uint8_t mode) {
@@ -822,14 +850,8 @@ bool BaseIO::UpdateStandardFirmware() {
     ExecuteBootloader();
     bool inBootloader = false;
     uint32_t b = 0, a = 0, h = 0;
-    if (ReadSoftwareVersion(inBootloader, b, a, h) != IO_STATUS_OK)
+    if (QueryVersions(inBootloader, b, a, h) != IO_STATUS_OK)
         return false;
-    LockMutex();
-    m_inBootloader = inBootloader;
-    m_bootloaderVersion = b;
-    m_applicationVersion = a;
-    m_hardwareVersion = h;
-    UnlockMutex();
     printf("I/O Board: Update Check - Bootloader v%d, Application v%d\n", static_cast<int>(b),
            static_cast<int>(a));
 

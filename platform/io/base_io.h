@@ -244,6 +244,15 @@ class BaseIO {
 
   protected:
     IO_STATUS_T SendCommandV(const char *format, va_list args);
+    // Opens the board's port at 115200 bit/s 8N1 without a receive thread.
+    bool OpenSerialPort();
+    // Opening of a variant, under the mutex: the port (its failure
+    // printed), the running mark and the firmware image. False when the
+    // port did not open.
+    bool OpenForWorker();
+    // The version query, its answer recorded as the board's versions.
+    IO_STATUS_T QueryVersions(bool &inBootloader, uint32_t &bootloader, uint32_t &application,
+                              uint32_t &hardware);
     // Starts the worker thread, which runs Update(), at round-robin
     // priority 50 where the process may ask for it.
     bool StartWorker();

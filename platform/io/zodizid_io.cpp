@@ -1,14 +1,8 @@
 #include "io/zodizid_io.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include "uart_drv.h"
-
 namespace IOInterface {
 
 namespace {
-constexpr unsigned kSpeed115200 = 9;
 constexpr int kMaxFields = 4;
 } // namespace
 
@@ -27,13 +21,10 @@ IO_STATUS_T ZodizidIO::Open() {
         UnlockMutex();
         return IO_STATUS_OK;
     }
-    if (!uart_open(m_serialPort, kSpeed115200, 1, 0, 0, nullptr)) {
-        printf("I/O Board: Failed to open UART port! (%s)\n", strerror(errno));
+    if (!OpenForWorker()) {
         UnlockMutex();
         return IO_STATUS_FAILED;
     }
-    m_running.store(true);
-    ReadFirmware();
     bool started = InitThread();
     UnlockMutex();
     return started ? IO_STATUS_OK : IO_STATUS_FAILED;
@@ -62,13 +53,7 @@ void ZodizidIO::Update() {
         switch (state) {
         case 0:
             ExecuteBootloader();
-            if (ReadSoftwareVersion(inBootloader, b, a, h) == IO_STATUS_OK) {
-                LockMutex();
-                m_inBootloader = inBootloader;
-                m_bootloaderVersion = b;
-                m_applicationVersion = a;
-                m_hardwareVersion = h;
-                UnlockMutex();
+            if (QueryVersions(inBootloader, b, a, h) == IO_STATUS_OK) {
                 if (HasFirmware() && CheckFirmwareUpdate(a)) {
                     unsigned version = ReadFirmwareVersion();
                     if (FlashNewFirmware(version)) {
