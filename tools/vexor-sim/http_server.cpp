@@ -138,9 +138,10 @@ void HttpServer::handle(const std::vector<pollfd> &fds, uint64_t now_ms) {
         for (Connection &c : m_connections) {
             if (c.fd != p.fd)
                 continue;
-            if (c.answered)
+            if (c.answered) {
+                c.last_ms = now_ms;
                 write_to(c);
-            else
+            } else
                 read_from(c, now_ms);
             break;
         }
@@ -148,7 +149,9 @@ void HttpServer::handle(const std::vector<pollfd> &fds, uint64_t now_ms) {
     for (size_t i = 0; i < m_connections.size();) {
         Connection &c = m_connections[i];
         bool done = c.fd < 0 || (c.answered && c.sent == c.out.size());
-        if (!done && !c.answered && now_ms - c.last_ms > IDLE_TIMEOUT_MS)
+        // A client that stops sending, or stops reading its answer, gives
+        // up its place.
+        if (!done && now_ms - c.last_ms > IDLE_TIMEOUT_MS)
             done = true;
         if (done) {
             if (c.fd >= 0)

@@ -35,7 +35,7 @@ class HttpServer {
     static constexpr size_t MAX_BODY = 4096;
     // Connections served at once; more wait in the listen queue.
     static constexpr size_t MAX_CONNECTIONS = 32;
-    // A connection that sends nothing for this long is dropped.
+    // A connection that sends or takes nothing for this long is dropped.
     static constexpr uint64_t IDLE_TIMEOUT_MS = 10000;
 
     explicit HttpServer(Handler handler) : m_handler(std::move(handler)) {}
