@@ -1,7 +1,9 @@
 #include "drivers_fixture.h"
 
+#include "crc16.h"
 #include "eeprom_platform_common.h"
 #include "i2c_eeprom_drv.h"
+#include "keypad_drv.h"
 #include "lcd_backlight.h"
 #include "os/os_clock.h"
 #include "pwm_drv.h"
@@ -117,4 +119,61 @@ TEST_F(BacklightTest, keypad_level_is_the_one_stored_in_the_eeprom) {
         FRESH_CHECK(keypad_get_saved_backlight_level() == eeprom_platform_common_getKeypadBacklightLevelEx());
         FRESH_CHECK(keypad_get_saved_backlight_level() == EEPROM_PLATFORM_COMMON_DEFAULT_KEYPAD_LEVEL);
     });
+}
+
+namespace {
+
+// The chip of this root with a valid platform block holding a keypad level.
+void chip_with_keypad_level(uint16_t keypad) {
+    std::string block(128, '\xFF');
+    const uint16_t lcd = EEPROM_PLATFORM_COMMON_DEFAULT_LCD_LEVEL;
+    for (int i = 0; i < 4; i++)
+        block[i] = 0;
+    block[4] = static_cast<char>(lcd);
+    block[5] = static_cast<char>(lcd >> 8);
+    block[6] = static_cast<char>(keypad);
+    block[7] = static_cast<char>(keypad >> 8);
+    uint16_t check =
+        static_cast<uint16_t>(~crc16(0xFFFF, reinterpret_cast<const unsigned char *>(block.data()), 124));
+    block[124] = static_cast<char>(check);
+    block[125] = static_cast<char>(check >> 8);
+    block[126] = block[127] = 0;
+    write_file(os_path("/dev/i2c-0.eeprom"), std::string(384, '\xFF') + block);
+}
+
+// Product id 0x100: the touch model, which has no keypad backlight.
+void identity_of_touch_model() {
+    std::string id(16, '\0');
+    id[5] = 0x01;
+    write_file(os_path("/sys/uid/otp/id.bin"), id);
+}
+
+} // namespace
+
+TEST_F(BacklightTest, keypad_start_up_lights_the_keys_at_the_stored_level) {
+    const unsigned kKeypadChannel = PWM_CHANNEL[PWM_INDEX_KEYPAD_BACKLIGHT];
+    struct Case {
+        const char *name;
+        uint16_t stored;
+        bool touchModel;
+        const char *duty; // what the keypad channel holds afterwards
+    } cases[] = {
+        {"a stored level is applied", 3000, false, "204000"},
+        {"a level above full is clamped to full", 12000, false, "680000"},
+        {"a stored 0 equals the level in force and writes nothing", 0, false, "untouched"},
+        {"a model without a keypad backlight is left alone", 3000, true, "untouched"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(pwm_file(kKeypadChannel, "duty_cycle"), "untouched");
+        RUN_IN_FRESH_PROCESS({
+            chip_with_keypad_level(c.stored);
+            if (c.touchModel)
+                identity_of_touch_model();
+            i2c_eeprom_init();
+            eeprom_platform_common_init();
+            FRESH_CHECK(keypad_init() == 1);
+            FRESH_CHECK(read_file(pwm_file(kKeypadChannel, "duty_cycle")) == c.duty);
+        });
+    }
 }
