@@ -254,7 +254,6 @@ struct _lv_obj_t {
     uint8_t scrollbar_mode : 2;
     uint8_t scroll_dir : 4;
     uint8_t being_deleted : 1;
-    uint8_t flex_placed : 1;
 };
 
 extern const lv_obj_class_t lv_obj_class;

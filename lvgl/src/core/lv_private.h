@@ -39,16 +39,13 @@ void _lv_render_deinit(lv_disp_t *disp);
 /* Draws the screen, the top and system layers into the working surface and
  * converts it into the buffer. */
 void _lv_render_frame(lv_disp_t *disp, lv_color_t *out);
-void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj, lv_opa_t parent_opa);
+void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj);
 
 /* What a widget's draw callback gets in the DRAW_MAIN and DRAW_POST events. */
 struct _lv_draw_ctx_t {
     void *cr;       /* cairo context over the working surface */
     void *dst;      /* pixman image of the working surface */
     lv_area_t clip; /* current clip, absolute */
-    lv_opa_t opa;   /* opacity of the object, ancestors included */
-    uint32_t *pixels;
-    int stride; /* in pixels */
 };
 
 typedef struct {

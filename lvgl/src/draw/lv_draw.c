@@ -757,8 +757,7 @@ static lv_coord_t ext_draw(lv_obj_t *obj) {
     return ext;
 }
 
-void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj, lv_opa_t parent_opa) {
-    (void)parent_opa;
+void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj) {
     if (obj->flags & LV_OBJ_FLAG_HIDDEN)
         return;
     lv_coord_t ext = ext_draw(obj);
@@ -775,7 +774,7 @@ void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj, lv_opa_t parent_opa) {
         lv_area_t saved = ctx->clip;
         if (overflow || _lv_area_intersect(&ctx->clip, &saved, &obj->coords)) {
             for (uint32_t i = 0; i < obj->child_cnt; i++)
-                _lv_obj_draw_tree(ctx, obj->children[i], 0);
+                _lv_obj_draw_tree(ctx, obj->children[i]);
         }
         ctx->clip = saved;
     }
@@ -789,20 +788,14 @@ void _lv_render_frame(lv_disp_t *disp, lv_color_t *out) {
     lv_draw_ctx_t ctx;
     ctx.cr = r->cr;
     ctx.dst = r->dst;
-    ctx.pixels = r->pixels;
-    ctx.stride = r->w;
-    ctx.opa = LV_OPA_COVER;
     lv_area_set(&ctx.clip, 0, 0, (lv_coord_t)(r->w - 1), (lv_coord_t)(r->h - 1));
-    lv_draw_rect_dsc_t bg;
-    lv_draw_rect_dsc_init(&bg);
-    bg.bg_color = disp->bg_color;
     fill_rect(&ctx, &ctx.clip, disp->bg_color, LV_OPA_COVER);
     if (disp->act_scr)
-        _lv_obj_draw_tree(&ctx, disp->act_scr, LV_OPA_COVER);
+        _lv_obj_draw_tree(&ctx, disp->act_scr);
     if (disp->top_layer)
-        _lv_obj_draw_tree(&ctx, disp->top_layer, LV_OPA_COVER);
+        _lv_obj_draw_tree(&ctx, disp->top_layer);
     if (disp->sys_layer)
-        _lv_obj_draw_tree(&ctx, disp->sys_layer, LV_OPA_COVER);
+        _lv_obj_draw_tree(&ctx, disp->sys_layer);
     cairo_surface_flush(r->cs);
     pixman_image_t *o = (void *)out == disp->driver->draw_buf->buf2 && r->out2 ? r->out2 : r->out1;
     pixman_image_composite32(PIXMAN_OP_SRC, r->dst, NULL, o, 0, 0, 0, 0, 0, 0, r->w, r->h);
