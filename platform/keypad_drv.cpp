@@ -68,8 +68,8 @@ int keypad_open_device(char *path_out, size_t len) {
 
 namespace {
 
-// Waits up to kWaitMs for the device to become readable; an interrupted or
-// spurious wake-up waits on for the rest of the time.
+// Waits up to kWaitMs for the device to become readable; an interrupted
+// wait goes on for the rest of the time.
 bool wait_readable(int fd) {
     const uint32_t start = get_uptime_milliseconds();
     int left = kWaitMs;
@@ -85,7 +85,9 @@ bool wait_readable(int fd) {
             return false;
         left = kWaitMs - static_cast<int>(used);
         if (n > 0) {
-            // Readiness without data (an error or hang-up): do not spin on it.
+            // An error or hang-up is reported at once on every poll: wait out
+            // the rest of the time instead of spinning on it.
+            ThreadSleepCurrent(static_cast<unsigned>(left));
             return false;
         }
     }
