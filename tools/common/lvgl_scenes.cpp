@@ -207,10 +207,49 @@ void busy_screen() {
     lv_obj_center(mbox);
 }
 
+void arc_spinner() {
+    dark_screen();
+    lv_obj_t *scr = lv_scr_act();
+    lv_obj_t *arc = lv_arc_create(scr);
+    lv_obj_set_size(arc, 100, 100);
+    lv_arc_set_value(arc, 70);
+    lv_obj_align(arc, LV_ALIGN_LEFT_MID, 20, 0);
+    lv_obj_t *spinner = lv_spinner_create(scr, 1000, 60);
+    lv_obj_set_size(spinner, 60, 60);
+    lv_obj_set_style_arc_color(spinner, lv_color_hex(0x00A5CC), LV_PART_INDICATOR);
+    lv_obj_set_style_arc_color(spinner, lv_color_hex(0xA5A5A5), LV_PART_MAIN);
+    lv_obj_align(spinner, LV_ALIGN_TOP_MID, 40, 50);
+    lv_obj_t *msg = lv_label_create(scr);
+    lv_obj_set_style_text_font(msg, &assets::Aeonik_Regular_35, 0);
+    lv_obj_set_style_text_color(msg, lv_color_hex(0xFFFFFF), 0);
+    lv_label_set_text(msg, "Powering Down...");
+    lv_obj_align(msg, LV_ALIGN_BOTTOM_MID, 0, -30);
+}
+
+void list_menu() {
+    dark_screen();
+    lv_obj_t *list = lv_list_create(lv_scr_act());
+    lv_obj_set_size(list, 320, 164);
+    lv_obj_align(list, LV_ALIGN_TOP_MID, 0, 36);
+    lv_obj_set_style_bg_color(list, lv_color_hex(0x1F1F1F), 0);
+    lv_obj_set_style_pad_hor(list, 64, 0);
+    lv_obj_set_style_border_width(list, 0, 0);
+    const char *items[] = {"Battery", "Logs", "Update", "Service", "Options", "About"};
+    for (int i = 0; i < 6; i++) {
+        lv_obj_t *b = lv_list_add_btn(list, nullptr, items[i]);
+        lv_obj_set_style_bg_color(b, lv_color_hex(0x1F1F1F), 0);
+        lv_obj_set_style_text_color(b, lv_color_hex(i == 1 ? 0xFFFFFF : 0xA5A5A5), 0);
+        lv_obj_set_style_border_side(b, LV_BORDER_SIDE_TOP, 0);
+        lv_obj_set_style_border_width(b, i == 0 ? 0 : 2, 0);
+        lv_obj_set_style_border_color(b, lv_color_hex(i == 1 || i == 2 ? 0x00A5CC : 0x1F1F1F), 0);
+    }
+}
+
 const std::vector<Scene> &all() {
     static const std::vector<Scene> scenes = {
         {"label_4bit", label_4bit},   {"gradient_bar", gradient_bar}, {"image_transform", image_transform},
         {"message_box", message_box}, {"drive_screen", drive_screen}, {"busy_screen", busy_screen},
+        {"arc_spinner", arc_spinner}, {"list_menu", list_menu},
     };
     return scenes;
 }

@@ -20,6 +20,8 @@ void image_transform(); // the test image rotated and zoomed, recoloured
 void message_box();     // a modal message box with title, text and buttons
 void drive_screen();    // labels, two gradient bars, a rotated image
 void busy_screen();     // a message box over a list, an 80-pixel label, a rotated image
+void arc_spinner();     // an arc with its knob and a turning spinner
+void list_menu();       // a list styled as the menus are, the second entry framed
 
 struct Scene {
     const char *name;
