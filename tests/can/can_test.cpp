@@ -119,6 +119,20 @@ TEST_F(CanLayerTest, engine_hours_reach_the_dictionary_only_when_valid) {
     }
 }
 
+TEST_F(CanLayerTest, a_short_engine_hours_frame_reports_only_the_fields_it_carries) {
+    ASSERT_EQ(DataBase_Init(), 1);
+    // Read in one drain: the earlier frame's bytes 4 to 7 must not pass
+    // for the revolutions of the short one.
+    ASSERT_EQ(bus1.send(frame(0x702, {2, 0, 0, 50, 0x88, 0x13, 0, 0})), 0);
+    ASSERT_EQ(bus1.send(frame(0x18FEE517 | CANBUS_EFF_FLAG, {0x20, 0x4E, 0, 0})), 0);
+    ASSERT_EQ(bus1.send(frame(0x18FEE517 | CANBUS_EFF_FLAG, {0x10, 0x27})), 0);
+    CANProcessRx();
+    DBELEMENT_T h = item(DATABASE_ITEM_ENGINE_HOURS), r = item(DATABASE_ITEM_ENGINE_REVS_TOTAL);
+    EXPECT_EQ(h.state, 3);
+    EXPECT_FLOAT_EQ(h.value.f, 3600000.f) << "the 2-byte frame has no hours field";
+    EXPECT_EQ(r.state, 0);
+}
+
 TEST_F(CanLayerTest, caninit_hands_every_received_frame_to_the_decoder) {
     can_close(0);
     can_close(1);
