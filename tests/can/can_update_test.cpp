@@ -165,6 +165,30 @@ TEST_F(UpdateTest, a_good_archive_installs_and_keeps_the_old_program) {
     EXPECT_EQ(admin(), std::make_pair(0, 0x6503));
 }
 
+TEST_F(UpdateTest, a_line_garbled_on_the_way_is_sent_again_and_the_archive_still_installs) {
+    // Random bytes barely compress: the archive needs more than 256 lines,
+    // so one resend happens after the line numbers have wrapped.
+    std::string program(4000, '\0');
+    uint32_t seed = 7;
+    for (char &c : program) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    std::vector<uint8_t> archive = good_archive(program);
+    ASSERT_GT(archive.size(), 300u * 7);
+    int lines = 0;
+    auto garble = [&](CANBUS_FRAME_T &f) {
+        if (f.can_id != (CANUPDATE_ID_LINE | CANBUS_EFF_FLAG))
+            return;
+        ++lines;
+        if (lines == 3 || lines == 300)
+            f.data[0] = uint8_t(f.data[0] + 1); // the display expects the real number
+    };
+    ASSERT_EQ(transfer(archive, garble), CANUPDATE_INSTALLED);
+    EXPECT_EQ(lines, int((archive.size() + 6) / 7) + 2) << "each garbled line sent once more";
+    EXPECT_EQ(read_file("Q5_Display"), program);
+}
+
 TEST_F(UpdateTest, the_archive_checksum_is_the_one_cksum_prints) {
     std::vector<uint8_t> archive = good_archive("x");
     ASSERT_TRUE(write_file(m_root.file("a"), std::string(archive.begin(), archive.end())));
