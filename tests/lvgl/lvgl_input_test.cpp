@@ -271,4 +271,35 @@ TEST_F(LvglInput, a_message_box_closed_from_its_own_click_goes_with_its_backdrop
     EXPECT_EQ(g_events.size(), 1u);
 }
 
+int g_clicked_slot = -1;
+void slot_clicked_cb(lv_event_t *e) {
+    g_clicked_slot = static_cast<int>(reinterpret_cast<intptr_t>(lv_event_get_user_data(e)));
+}
+
+TEST_F(LvglInput, each_button_point_clicks_its_slot_of_a_flex_footer) {
+    // A footer band laid out by flex: five 64-wide slots across 320 pixels.
+    lv_obj_t *root = lv_obj_create(lv_scr_act());
+    lv_obj_remove_style_all(root);
+    lv_obj_set_size(root, 320, 40);
+    lv_obj_align(root, LV_ALIGN_BOTTOM_MID, 0, 0);
+    lv_obj_set_flex_flow(root, LV_FLEX_FLOW_ROW);
+    lv_obj_set_flex_align(root, LV_FLEX_ALIGN_SPACE_EVENLY, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_START);
+    for (intptr_t i = 0; i < 5; i++) {
+        lv_obj_t *slot = lv_obj_create(root);
+        lv_obj_remove_style_all(slot);
+        lv_obj_set_size(slot, 64, 40);
+        lv_obj_t *icon = lv_img_create(slot);
+        lv_obj_center(icon);
+        lv_obj_add_event_cb(slot, slot_clicked_cb, LV_EVENT_CLICKED, reinterpret_cast<void *>(i));
+    }
+    for (uint32_t k = 0; k < 5; k++) {
+        g_clicked_slot = -1;
+        press_button(k);
+        run_ms(30);
+        release_button();
+        run_ms(30);
+        EXPECT_EQ(g_clicked_slot, static_cast<int>(k));
+    }
+}
+
 } // namespace
