@@ -303,27 +303,36 @@ void lv_obj_update_layout(const lv_obj_t *obj) {
     lv_disp_t *d = lv_obj_get_disp(scr);
     if (!d || scr->layout_stamp == d->layout_gen)
         return;
+    /* Changes made while laying out (by event handlers) wait for the next pass. */
+    uint32_t gen = d->layout_gen;
     _lv_obj_layout_tree(scr);
-    scr->layout_stamp = d->layout_gen;
+    scr->layout_stamp = gen;
 }
 
 void _lv_disp_update_layout(lv_disp_t *disp) {
     lv_obj_t *trees[3] = {disp->act_scr, disp->top_layer, disp->sys_layer};
     for (int i = 0; i < 3; i++) {
         if (trees[i] && trees[i]->layout_stamp != disp->layout_gen) {
+            uint32_t gen = disp->layout_gen;
             _lv_obj_layout_tree(trees[i]);
-            trees[i]->layout_stamp = disp->layout_gen;
+            trees[i]->layout_stamp = gen;
         }
     }
 }
 
 void _lv_obj_layout_tree(lv_obj_t *scr) {
+    /* A size-changed handler asking for the layout gets the one in progress. */
+    static bool running;
+    if (running)
+        return;
+    running = true;
     lv_disp_t *d = lv_obj_get_disp(scr);
     lv_coord_t w = d ? lv_disp_get_hor_res(d) : lv_obj_get_width(scr);
     lv_coord_t h = d ? lv_disp_get_ver_res(d) : lv_obj_get_height(scr);
     /* A screen is always the size of its display. */
     size_obj(scr, w, h, w, h);
     place_obj(scr, 0, 0);
+    running = false;
 }
 
 static lv_coord_t resolve(lv_coord_t v, lv_coord_t parent) {
