@@ -90,9 +90,12 @@ TEST(DisplayProcessTest, a_watchdog_no_longer_fed_resets_the_board) {
     DisplayProcess display(root.path());
     ASSERT_TRUE(display.start());
     ASSERT_TRUE(display.wait_for_output(kBanner)) << display.err();
-    // Shortened only once running, so a slow start-up (sanitizer builds) keeps
-    // the real 3 seconds. Fed every frame, the display outlives the shorter
+    // Shortened only once frames run, so a slow start-up (sanitizer builds, a
+    // loaded machine building the user interface after the banner) keeps the
+    // real 3 seconds. Fed every frame, the display outlives the shorter
     // timeout: 60 feeds are 1.5 s of frames.
+    unsigned long started = feeds(root.path());
+    ASSERT_TRUE(display.wait_until([&] { return feeds(root.path()) >= started + 10; })) << display.err();
     write_file(root.file("dev/watchdog.conf"), "timeout_ms 1000\n");
     unsigned long fed = feeds(root.path());
     ASSERT_TRUE(display.wait_until([&] { return feeds(root.path()) >= fed + 60; })) << display.err();
