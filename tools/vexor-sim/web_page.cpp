@@ -44,6 +44,7 @@ input, select { background:#12151a; color:var(--text); border:1px solid #454d57;
                 padding:5px 8px; font:inherit; }
 input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
 .val { font-variant-numeric:tabular-nums; min-width:48px; }
+#stage { color:var(--dim); margin-left:8px; }
 #reply { font:12px ui-monospace, monospace; white-space:pre-wrap; color:var(--dim); min-height:1.4em; margin:0; }
 #reply.err { color:var(--bad); }
 #values { font:12px/1.5 ui-monospace, monospace; white-space:pre-wrap; margin:0; max-height:210px; overflow:auto; }
@@ -100,6 +101,12 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
         <button data-cmd="plug out">plug out</button>
         <input type="number" id="rate" min="0" max="100" step="0.5" value="3" style="width:76px"> kW
         <button id="setrate">set</button>
+      </div>
+      <div class="row"><label>Stage</label>
+        <button data-cmd="plug in;state 3;soc 60">charge</button>
+        <button data-cmd="plug in;state 3;soc 96">balance</button>
+        <button data-cmd="plug in;state 3;soc 100">done</button>
+        <span class="val" id="stage"></span>
       </div>
       <div class="row"><label>Switches</label>
         <button data-cmd="tether on">tether on</button><button data-cmd="tether off">tether off</button>
@@ -200,8 +207,9 @@ async function command(line) {
     $("reply").classList.add("err");
   }
 }
+// A button may send several commands, separated by ';', one after another.
 document.querySelectorAll("button[data-cmd]").forEach((b) =>
-  b.addEventListener("click", () => command(b.dataset.cmd)));
+  b.addEventListener("click", async () => { for (const c of b.dataset.cmd.split(";")) await command(c); }));
 function slider(id, unit, cmd) {
   const s = $(id);
   s.addEventListener("input", () => { $(id + "v").textContent = s.value + " " + unit; });
@@ -224,7 +232,12 @@ for (const id of ["soc", "throttle"]) {
   $(id).addEventListener("pointerdown", () => { dragging = id; });
   $(id).addEventListener("pointerup", () => { dragging = null; });
 }
+// The charger's stages as the model runs them: starting, then charging,
+// balancing from 95 %, done at 100 %.
+const STAGES = {0: "starting", 1: "charging", 2: "balancing", 3: "done", 6: "stopped"};
 function syncSliders(status) {
+  const st = status.match(/\bcharger stage ([0-9]+)/);
+  if (st) $("stage").textContent = "stage: " + (STAGES[st[1]] || st[1]);
   for (const [id, re] of [["soc", /\bsoc (-?[0-9.]+)%/], ["throttle", /\bthrottle (-?[0-9.]+)%/]]) {
     const m = status.match(re);
     if (!m || dragging === id || document.activeElement === $(id)) continue;
