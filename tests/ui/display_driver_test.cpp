@@ -97,8 +97,9 @@ TEST_F(PortTest, each_keypad_mode_maps_keys_to_lvgl_keys) {
             InputManager::set_last_key(k, LV_INDEV_STATE_PRESSED);
             lv_indev_data_t d = read_keypad();
             EXPECT_EQ(d.key, c.keys[k]) << c.name << " key " << k;
-            if (c.keys[k] != N)
+            if (c.keys[k] != N) {
                 EXPECT_EQ(d.state, LV_INDEV_STATE_PRESSED);
+            }
         }
     }
     InputManager::enable_keypad();
