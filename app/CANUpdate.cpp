@@ -96,7 +96,11 @@ static bool read_number(const std::string &path, unsigned long long *value) {
 // True when cksum's checksum of file equals the number in expected_file.
 static bool checksum_matches(const std::string &file, const std::string &expected_file) {
     std::string out;
-    if (program_run({"cksum", "--", file}, [&](const char *d, size_t n) { out.append(d, n); }) != 0)
+    // No "--": a small system's cksum takes it for a file name. The path is
+    // absolute, so it cannot pass for an option.
+    if (file.empty() || file[0] != '/')
+        return false;
+    if (program_run({"cksum", file}, [&](const char *d, size_t n) { out.append(d, n); }) != 0)
         return false;
     unsigned long long expected = 0;
     if (!read_number(expected_file, &expected))

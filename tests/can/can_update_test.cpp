@@ -1,5 +1,6 @@
 // The display update over CAN: transfer, checks, inspection, installation.
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -197,6 +198,30 @@ TEST_F(UpdateTest, the_archive_checksum_is_the_one_cksum_prints) {
               0);
     EXPECT_EQ(out.substr(0, out.find(' ')), std::to_string(update_cksum(archive)));
     EXPECT_EQ(update_cksum({}), 4294967295u);
+}
+
+TEST_F(UpdateTest, a_cksum_that_takes_every_argument_for_a_file_still_checks_the_archive) {
+    // Small systems' cksum parses no options: "--" would be a file name.
+    std::string real;
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    for (size_t at = 0; real.empty() && at <= path.size();) {
+        size_t colon = path.find(':', at);
+        std::string dir = path.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+        if (!dir.empty() && access((dir + "/cksum").c_str(), X_OK) == 0)
+            real = dir + "/cksum";
+        at = colon == std::string::npos ? path.size() + 1 : colon + 1;
+    }
+    ASSERT_FALSE(real.empty());
+    const std::string bin = m_root.file("plainbin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(bin + "/cksum", "#!/bin/sh\nfor f in \"$@\"; do\n  r=$(" + real +
+                                               " < \"$f\") || exit 1\n  echo \"$r $f\"\ndone\n"));
+    ASSERT_EQ(chmod((bin + "/cksum").c_str(), 0755), 0);
+    ASSERT_EQ(setenv("PATH", (bin + ":" + path).c_str(), 1), 0);
+    int result = transfer(good_archive());
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(result, CANUPDATE_INSTALLED);
+    EXPECT_EQ(read_file("Q5_Display"), "new program");
 }
 
 struct FailCase {
