@@ -109,13 +109,12 @@ class TarWalker {
         m_metaSize = size;
         switch (type) {
         case 'x': // extended header: may rename the next member
+        case 'g': // global extended header: may rename every later member
         case 'L': // long name of the next member
             m_collect = type;
             m_body.clear();
             if (m_skip == 0)
                 finish_meta();
-            return;
-        case 'g': // global extended header: nothing for a member's name
             return;
         case '0':
         case '\0':
@@ -154,6 +153,10 @@ class TarWalker {
                 if (len <= space - at || at + len > body.size())
                     return refuse("broken extended header");
                 std::string rec = body.substr(space + 1, at + len - space - 2);
+                // One name for all later members is no archive of ours, and
+                // tar would unpack the members before it first.
+                if (m_collect == 'g' && rec.rfind("path=", 0) == 0)
+                    return refuse("global member path " + rec.substr(5));
                 if (rec.rfind("path=", 0) == 0)
                     m_nextName = rec.substr(5);
                 else if (rec.rfind("linkpath=", 0) == 0)

@@ -324,6 +324,14 @@ TEST_F(UpdateTest, hostile_members_are_refused_before_anything_is_unpacked) {
     EXPECT_EQ(transfer(archive), 3);
     EXPECT_FALSE(file_exists(app("early")));
     EXPECT_FALSE(file_exists(app("Q5_Display")));
+
+    // A global header names every member after it.
+    archive = raw_archive(
+        tar_member("early", '0', "x") + tar_member("pax_global_header", 'g', "22 path=../../escaped\n") +
+        tar_member("Q5_Display", '0', prog) + tar_member("cksum.txt", '0', cksum_text(prog)));
+    EXPECT_EQ(transfer(archive), 3);
+    EXPECT_FALSE(file_exists(app("early")));
+    EXPECT_FALSE(file_exists(m_root.file("escaped")));
 }
 
 TEST_F(UpdateTest, lines_are_taken_only_in_order_and_only_in_a_transfer) {
