@@ -75,12 +75,15 @@ class AttributeRecorder {
 };
 
 // A check inside a fresh-process scenario: reports to standard error and
-// ends the child with a failure.
+// ends the child with a failure. The child ends with _exit, as the product
+// does: a worker the scenario started (the keypad reader) may still run, and
+// static destructors would tear its state down under it.
 #define FRESH_CHECK(cond)                                                                                    \
     do {                                                                                                     \
         if (!(cond)) {                                                                                       \
             fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);                         \
-            exit(1);                                                                                         \
+            fflush(nullptr);                                                                                 \
+            _exit(1);                                                                                        \
         }                                                                                                    \
     } while (0)
 
@@ -93,7 +96,8 @@ class AttributeRecorder {
         EXPECT_EXIT(                                                                                         \
             {                                                                                                \
                 fresh_body();                                                                                \
-                exit(0);                                                                                     \
+                fflush(nullptr);                                                                             \
+                _exit(0);                                                                                    \
             },                                                                                               \
             ::testing::ExitedWithCode(0), "");                                                               \
     } while (0)
