@@ -7,6 +7,7 @@
 #include "ProgramRunner.h"
 
 #define TAR_BLOCK 512
+#define SPARSE_NAME_KEY "GNU.sparse.name="
 
 namespace {
 
@@ -134,6 +135,10 @@ class TarWalker {
         if (!m_nextName.empty())
             name = m_nextName;
         m_nextName.clear();
+        // GNU tar may unpack the member under its sparse name instead.
+        if (!m_sparseName.empty())
+            check_path(m_sparseName);
+        m_sparseName.clear();
         m_members++;
         check_path(name);
     }
@@ -155,10 +160,12 @@ class TarWalker {
                 std::string rec = body.substr(space + 1, at + len - space - 2);
                 // One name for all later members is no archive of ours, and
                 // tar would unpack the members before it first.
-                if (m_collect == 'g' && rec.rfind("path=", 0) == 0)
-                    return refuse("global member path " + rec.substr(5));
+                if (m_collect == 'g' && (rec.rfind("path=", 0) == 0 || rec.rfind(SPARSE_NAME_KEY, 0) == 0))
+                    return refuse("global member name " + rec);
                 if (rec.rfind("path=", 0) == 0)
                     m_nextName = rec.substr(5);
+                else if (rec.rfind(SPARSE_NAME_KEY, 0) == 0)
+                    m_sparseName = rec.substr(strlen(SPARSE_NAME_KEY));
                 else if (rec.rfind("linkpath=", 0) == 0)
                     return refuse("link member " + rec.substr(9));
                 at += len;
@@ -188,6 +195,7 @@ class TarWalker {
     char m_collect = 0;
     std::string m_body;
     std::string m_nextName;
+    std::string m_sparseName;
     int m_members = 0;
     bool m_ok = true;
     bool m_end = false;

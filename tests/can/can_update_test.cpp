@@ -332,6 +332,14 @@ TEST_F(UpdateTest, hostile_members_are_refused_before_anything_is_unpacked) {
     EXPECT_EQ(transfer(archive), 3);
     EXPECT_FALSE(file_exists(app("early")));
     EXPECT_FALSE(file_exists(m_root.file("escaped")));
+
+    // GNU tar takes a sparse file's name from its extended header.
+    archive = raw_archive(tar_member("early", '0', "x") + tar_member("Q5_Display", '0', prog) +
+                          tar_member("cksum.txt", '0', cksum_text(prog)) +
+                          tar_member("PaxHeaders/late", 'x', "35 GNU.sparse.name=a/../../escaped\n") +
+                          tar_member("late", '0', "x"));
+    EXPECT_EQ(transfer(archive), 3);
+    EXPECT_FALSE(file_exists(app("early")));
 }
 
 TEST_F(UpdateTest, lines_are_taken_only_in_order_and_only_in_a_transfer) {
