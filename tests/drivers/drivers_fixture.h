@@ -6,13 +6,11 @@
 
 #include "vexor_test.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace drivers_test {
@@ -33,45 +31,33 @@ inline void pre_export_channel(unsigned channel, const char *period = "680000\n"
 // order, so a test sees each value a driver wrote and not only the last.
 class AttributeRecorder {
   public:
+    // The recorder holds the FIFO open for reading and writing, so the
+    // writers' opens never wait and nothing they write is dropped between
+    // two of their opens; every write lands in the pipe before it returns.
     explicit AttributeRecorder(const std::string &host_path) : m_path(host_path) {
         unlink(m_path.c_str());
-        m_ok = mkfifo(m_path.c_str(), 0644) == 0;
-        if (m_ok)
-            m_reader = std::thread([this] { run(); });
+        if (mkfifo(m_path.c_str(), 0644) == 0)
+            m_fd = open(m_path.c_str(), O_RDWR | O_NONBLOCK);
     }
     ~AttributeRecorder() { stop(); }
-    bool ok() const { return m_ok; }
+    bool ok() const { return m_fd >= 0; }
     // Everything written so far; ends the recording.
     std::string stop() {
-        if (m_reader.joinable()) {
-            m_stop = true;
-            // Wakes a reader waiting for a writer.
-            int fd = open(m_path.c_str(), O_WRONLY);
-            if (fd >= 0)
-                close(fd);
-            m_reader.join();
+        if (m_fd >= 0) {
+            char buf[256];
+            ssize_t n;
+            while ((n = read(m_fd, buf, sizeof buf)) > 0)
+                m_data.append(buf, static_cast<size_t>(n));
+            close(m_fd);
+            m_fd = -1;
         }
         return m_data;
     }
 
   private:
-    void run() {
-        while (!m_stop.load()) {
-            int fd = open(m_path.c_str(), O_RDONLY);
-            if (fd < 0)
-                return;
-            char buf[256];
-            ssize_t n;
-            while ((n = read(fd, buf, sizeof buf)) > 0)
-                m_data.append(buf, static_cast<size_t>(n));
-            close(fd);
-        }
-    }
     std::string m_path;
-    bool m_ok = false;
-    std::atomic<bool> m_stop{false};
+    int m_fd = -1;
     std::string m_data;
-    std::thread m_reader;
 };
 
 // A check inside a fresh-process scenario: reports to standard error and
