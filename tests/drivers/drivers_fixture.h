@@ -29,9 +29,6 @@ inline void pre_export_channel(unsigned channel, const char *period = "680000\n"
 
 // Replaces an attribute by a FIFO and keeps everything written to it, in
 // order, so a test sees each value a driver wrote and not only the last.
-// The recorder holds the FIFO open for reading and writing itself, so every
-// writer's open succeeds at once and nothing written is lost between two
-// writers; the values wait in the pipe until stop() collects them.
 class AttributeRecorder {
   public:
     // The recorder holds the FIFO open for reading and writing, so the

@@ -174,10 +174,6 @@ TEST_F(BacklightTest, keypad_start_up_lights_the_keys_at_the_stored_level) {
             eeprom_platform_common_init();
             FRESH_CHECK(keypad_init() == 1);
             FRESH_CHECK(read_file(pwm_file(kKeypadChannel, "duty_cycle")) == c.duty);
-            // The keypad reader runs on: end as the product does, without the
-            // static destructors that would free the root under it.
-            fflush(nullptr);
-            _exit(0);
         });
     }
 }
