@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "CANCommunicator.h"
-#include "ProgramRunner.h"
+#include "os/os_program.h"
 #include "UpdateArchive.h"
 #include "can.h"
 #include "os/os_clock.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ProgramRunner.h"
+#include "os/os_program.h"
 
 #define TAR_BLOCK 512
 #define SPARSE_NAME_KEY "GNU.sparse.name="

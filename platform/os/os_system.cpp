@@ -1,13 +1,11 @@
 #include "os/os_system.h"
 #include "os/os_paths.h"
+#include "os/os_program.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,55 +15,20 @@ const char *const kFwPrintenv = "/usr/sbin/fw_printenv";
 const char *const kFwSetenv = "/usr/sbin/fw_setenv";
 const char *const kSimFwEnv = "/etc/fw_env";
 
-// Runs a program without a shell, so no argument is ever interpreted.
-// Collects up to size-1 bytes of its standard output. Returns its exit
-// status, or -1 when it could not be run.
+// Runs path with args and keeps up to size-1 bytes of its standard output
+// (out may be null). Returns the program's exit status, or -1.
 int run_program(const char *path, const std::vector<const char *> &args, char *out, size_t size) {
-    int pipefd[2];
-    if (pipe(pipefd) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(pipefd[0]);
-        close(pipefd[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        dup2(pipefd[1], STDOUT_FILENO);
-        close(pipefd[0]);
-        close(pipefd[1]);
-        int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0)
-            dup2(devnull, STDERR_FILENO);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(path));
-        for (const char *a : args)
-            argv.push_back(const_cast<char *>(a));
-        argv.push_back(nullptr);
-        execv(path, argv.data());
-        _exit(127);
-    }
-    close(pipefd[1]);
+    std::vector<std::string> argv{path};
+    for (const char *a : args)
+        argv.emplace_back(a);
     size_t used = 0;
-    char scratch[256];
-    for (;;) {
-        ssize_t n = read(pipefd[0], scratch, sizeof scratch);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        for (ssize_t i = 0; i < n && out != nullptr && used + 1 < size; ++i)
-            out[used++] = scratch[i];
-    }
+    int status = program_run(argv, [&](const char *data, size_t n) {
+        for (size_t i = 0; i < n && out != nullptr && used + 1 < size; ++i)
+            out[used++] = data[i];
+    });
     if (out != nullptr && size > 0)
         out[used] = '\0';
-    close(pipefd[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 void strip_newline(char *s) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
-#include "ProgramRunner.h"
+#include "os/os_program.h"
 #include "can_frame_text.h"
 #include "can_node.h"
 #include "vexor_test.h"

@@ -9,7 +9,7 @@
 
 #include "CANCommunicator.h"
 #include "CANUpdate.h"
-#include "ProgramRunner.h"
+#include "os/os_program.h"
 #include "can.h"
 #include "can_drv.h"
 #include "can_node.h"

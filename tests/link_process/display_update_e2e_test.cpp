@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "ProgramRunner.h"
+#include "os/os_program.h"
 #include "can_update_sender.h"
 #include "display_process.h"
 

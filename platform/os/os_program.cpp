@@ -1,4 +1,4 @@
-#include "ProgramRunner.h"
+#include "os/os_program.h"
 
 #include <cerrno>
 #include <fcntl.h>
