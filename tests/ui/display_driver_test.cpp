@@ -7,6 +7,7 @@
 #include "lcd_backlight.h"
 #include "lcd_drv.h"
 #include "lvgl.h"
+#include "lvgl_headless.h"
 #include "ui/framework/display_driver.h"
 
 #include <cstring>
@@ -39,18 +40,11 @@ class PortTest : public vexor_test::SimRootTest {
         lcd_deinit();
         SimRootTest::TearDown();
     }
-    // Runs LVGL for ms milliseconds of ticks, one handler call per 10 ms.
-    static void run_lvgl(uint32_t ms) {
-        for (uint32_t t = 0; t < ms; t += 10) {
-            lv_tick_inc(10);
-            lv_timer_handler();
-        }
-    }
     static void press(uint32_t key) {
         InputManager::set_last_key(key, LV_INDEV_STATE_PRESSED);
-        run_lvgl(60);
+        lvgl_headless::run_ms(60);
         InputManager::set_last_key(key, LV_INDEV_STATE_RELEASED);
-        run_lvgl(60);
+        lvgl_headless::run_ms(60);
     }
     static lv_indev_data_t read_keypad() {
         lv_indev_data_t d{};
@@ -175,7 +169,7 @@ TEST_F(PortTest, with_the_keypad_disabled_key_1_presses_footer_slot_1) {
         lv_obj_add_event_cb(b, record, LV_EVENT_ALL, const_cast<char *>(names[i]));
         slots.push_back(b);
     }
-    run_lvgl(60);
+    lvgl_headless::run_ms(60);
     press(1);
     EXPECT_EQ(g_events, std::vector<std::string>{"slot1 clicked"});
 }
@@ -196,7 +190,7 @@ TEST_F(PortTest, with_the_keypad_enabled_key_0_enters_the_focused_widget_and_key
     lv_obj_add_event_cb(item, record, LV_EVENT_ALL, const_cast<char *>("item"));
     lv_group_add_obj(InputManager::keypad_group(), item);
     InputManager::enable_keypad();
-    run_lvgl(60);
+    lvgl_headless::run_ms(60);
 
     press(0);
     press(2);
@@ -214,7 +208,7 @@ TEST_F(PortTest, the_night_dialog_points_are_pressed_by_keys_1_and_3) {
     InputManager::lock();
     InputManager::set_button_mask(21);
     InputManager::enable_alternative_button_points();
-    run_lvgl(60);
+    lvgl_headless::run_ms(60);
     press(0);
     press(1);
     InputManager::disable_alternative_button_points();

@@ -1,34 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "lvgl.h"
+#include "lvgl_headless.h"
 #include "ui/framework/lvgl_object.h"
 #include "ui/framework/ui_vocabulary.h"
 
 #include <memory>
-#include <vector>
 
 namespace {
 
-// A 320 x 240 LVGL display that takes every flush at once.
 class WidgetBaseTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        lv_init();
-        m_pixels.assign(320 * 240, lv_color_t{});
-        lv_disp_draw_buf_init(&m_buf, m_pixels.data(), nullptr, 320 * 240);
-        lv_disp_drv_init(&m_drv);
-        m_drv.hor_res = 320;
-        m_drv.ver_res = 240;
-        m_drv.full_refresh = 1;
-        m_drv.draw_buf = &m_buf;
-        m_drv.flush_cb = [](lv_disp_drv_t *drv, const lv_area_t *, lv_color_t *) { lv_disp_flush_ready(drv); };
-        ASSERT_NE(lv_disp_drv_register(&m_drv), nullptr);
-    }
-    void TearDown() override { lv_deinit(); }
-
-    std::vector<lv_color_t> m_pixels;
-    lv_disp_draw_buf_t m_buf;
-    lv_disp_drv_t m_drv;
+    void SetUp() override { lvgl_headless::init(); }
+    void TearDown() override { lvgl_headless::deinit(); }
 };
 
 } // namespace
