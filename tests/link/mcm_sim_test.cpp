@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "AdminActions.h"
+#include "CANUpdate.h"
+#include "display_process.h"
 #include "link_fixtures.h"
 
 extern char **environ;
@@ -171,6 +173,48 @@ TEST_F(McmSim, admin_commands_report_progress_then_their_result) {
     }));
     EXPECT_TRUE(
         wait_for([&] { return read<int>([](auto *s) -> int { return s->admin_status->result; }) == 10; }));
+}
+
+// A display that refuses a line ends the stream with the sender's reason,
+// which outlives the sender it came from.
+TEST_F(McmSim, an_update_refused_by_the_display_stops_with_its_reason) {
+    const std::string archive = m_root.file("refused.tar.bz2");
+    ASSERT_TRUE(vexor_test::write_file(archive, std::string(100, 'x')));
+    vexor_test::DisplayProcess sender(m_root.path(), {}, "vexor-mcm-sim",
+                                      {"--root", m_root.path(), "--send-update", archive});
+    ASSERT_TRUE(sender.start());
+    CAN_MSG_T heartbeat = {};
+    heartbeat.id = 0x764;
+    heartbeat.length = 1;
+    heartbeat.data[0] = 0x05;
+    bool refused = false;
+    EXPECT_TRUE(sender.wait_until(
+        [&] {
+            can_transmit_message(0, &heartbeat);
+            CAN_MSG_T f;
+            while (can_receive_message(0, &f) == 0) {
+                CAN_MSG_T a = {};
+                a.extended = true;
+                if (f.extended && f.id == CANUPDATE_ID_START) {
+                    a.id = CANUPDATE_ID_START_ANSWER;
+                    a.length = 1;
+                    can_transmit_message(0, &a);
+                } else if (f.extended && f.id == CANUPDATE_ID_LINE) {
+                    a.id = CANUPDATE_ID_LINE_ANSWER;
+                    a.length = 2;
+                    a.data[0] = CANUPDATE_LINE_NOT_OPEN;
+                    a.data[1] = f.data[0];
+                    can_transmit_message(0, &a);
+                    refused = true;
+                }
+            }
+            return refused && !sender.out().empty() && sender.out().find("update stopped") != std::string::npos;
+        },
+        10000));
+    vexor_test::ProcessResult r = sender.wait(10000);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.out.find("update stopped: the display has no transfer open\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
 }
 
 TEST_F(McmSim, bitmaps_follow_the_codes_set_by_command) {

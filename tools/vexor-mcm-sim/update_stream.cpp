@@ -75,7 +75,8 @@ void UpdateStream::tick(uint64_t now_ms) {
     m_due = false;
 }
 
-void UpdateStream::finish(int result, const std::string &error) {
+void UpdateStream::finish(int result, std::string error) {
+    // The error text may belong to the sender: taken by value before it goes.
     m_sender.reset();
     if (on_finished)
         on_finished(result, error);

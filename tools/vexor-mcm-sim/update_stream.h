@@ -30,7 +30,7 @@ class UpdateStream {
     std::function<void(int result, const std::string &error)> on_finished;
 
   private:
-    void finish(int result, const std::string &error);
+    void finish(int result, std::string error);
 
     Sender m_send;
     std::unique_ptr<UpdateSender> m_sender;
