@@ -162,6 +162,20 @@ TEST_F(VexorSimTest, screen_is_the_shown_page_as_a_320_by_240_png) {
     EXPECT_EQ(be32(20), 240u);
 }
 
+TEST_F(VexorSimTest, a_second_simulator_on_the_root_in_use_is_refused_and_wipes_nothing) {
+    const std::string display = s_sim->root().file("work/Q5_Display");
+    ASSERT_TRUE(file_exists(display));
+    DisplayProcess second(s_sim->root().path(), {}, "vexor-sim",
+                          {"--root", s_sim->root().path(), "--port", "0"});
+    ASSERT_TRUE(second.start());
+    ProcessResult r = second.wait(kStartMs);
+    EXPECT_EQ(r.status, 1);
+    const std::string holder = "in use by another vexor-sim (pid " + std::to_string(s_sim->proc().pid()) + ")";
+    EXPECT_NE(r.err.find(holder), std::string::npos) << r.err;
+    EXPECT_TRUE(file_exists(display));
+    EXPECT_EQ(get(port(), "/screen.png").status, 200);
+}
+
 TEST_F(VexorSimTest, key_press_reaches_the_display_which_clicks_the_buzzer) {
     const std::string duty = s_sim->root().file("sys/class/pwm/pwmchip0/pwm0/duty_cycle");
     ASSERT_EQ(post(port(), "/key?k=3&a=press").status, 200);

@@ -38,6 +38,7 @@ class DisplayProcess {
     // its status and everything it printed.
     ProcessResult wait(int timeout_ms = 20000);
     bool running() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     const std::string &out() const { return m_out; }
     const std::string &err() const { return m_err; }
 

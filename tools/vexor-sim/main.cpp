@@ -11,7 +11,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <ftw.h>
+#include <sys/file.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,9 @@ constexpr const char *MCM_SIM = "vexor-mcm-sim";
 constexpr const char *IOBOARD_SIM = "vexor-ioboard-sim";
 // Left in a root this tool made, so that a later run may wipe it.
 constexpr const char *ROOT_MARK = ".vexor-sim-root";
+// Held (flock) by the vexor-sim that uses the root, with its pid inside: a
+// second one must not wipe the root under the first. Kept through wipes.
+constexpr const char *ROOT_LOCK = ".vexor-sim.lock";
 // The IO board's port appears once its simulator runs.
 constexpr const char *IOBOARD_PORT = "/dev/ttySP2";
 constexpr uint64_t IOBOARD_START_TIMEOUT_MS = 5000;
@@ -88,13 +93,18 @@ bool exists(const std::string &path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+// The wipe keeps the root folder itself and its lock.
+std::string m_wipe_root, m_wipe_keep;
 int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+    if (path == m_wipe_root || path == m_wipe_keep)
+        return 0;
     return remove(path) == 0 ? 0 : -1;
 }
 
-// Empties the root. A folder that is not empty and does not look like a
-// simulator root is left alone: --root may name any folder by mistake.
-bool wipe_root(const std::string &root) {
+// Whether the root may be wiped. A folder that is not empty and does not
+// look like a simulator root is left alone: --root may name any folder by
+// mistake.
+bool root_may_be_wiped(const std::string &root) {
     struct stat st;
     if (lstat(root.c_str(), &st) != 0)
         return true;
@@ -104,29 +114,64 @@ bool wipe_root(const std::string &root) {
     }
     bool made_by_us = exists(root + "/" + ROOT_MARK);
     bool looks_like_root = exists(root + "/work") && exists(root + "/etc/VERSION");
-    if (!made_by_us && !looks_like_root) {
-        bool empty = true;
-        if (DIR *d = opendir(root.c_str())) {
-            while (dirent *e = readdir(d))
-                if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                    empty = false;
-            closedir(d);
-        }
-        if (!empty) {
-            std::fprintf(stderr,
-                         "vexor-sim: %s is not a simulator root; not wiping it (choose another --root, or "
-                         "--keep-root)\n",
-                         root.c_str());
-            return false;
-        }
+    if (made_by_us || looks_like_root)
         return true;
+    bool empty = true;
+    if (DIR *d = opendir(root.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0 && strcmp(e->d_name, ROOT_LOCK) != 0)
+                empty = false;
+        closedir(d);
     }
-    // Links (the IO board's port) are removed, never followed.
+    if (!empty)
+        std::fprintf(stderr,
+                     "vexor-sim: %s is not a simulator root; not wiping it (choose another --root, or "
+                     "--keep-root)\n",
+                     root.c_str());
+    return empty;
+}
+
+// Empties the root but for its lock. Links (the IO board's port) are
+// removed, never followed.
+bool wipe_root(const std::string &root) {
+    m_wipe_root = root;
+    m_wipe_keep = root + "/" + ROOT_LOCK;
     if (nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0) {
         std::fprintf(stderr, "vexor-sim: cannot wipe %s: %s\n", root.c_str(), strerror(errno));
         return false;
     }
     return true;
+}
+
+// Takes the root's lock for the life of this process (the descriptor stays
+// open, not inherited by the children). Refuses, naming the holder, when
+// another vexor-sim has it. Returns the descriptor, or -1.
+int lock_root(const std::string &root) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    const std::string path = root + "/" + ROOT_LOCK;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "vexor-sim: cannot lock %s: %s\n", path.c_str(), strerror(errno));
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char buf[32] = {};
+        ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+        long holder = n > 0 ? strtol(buf, nullptr, 10) : 0;
+        if (errno == EWOULDBLOCK || errno == EAGAIN)
+            std::fprintf(stderr, "vexor-sim: %s is in use by another vexor-sim (pid %ld); stop it or choose another --root\n",
+                         root.c_str(), holder);
+        else
+            std::fprintf(stderr, "vexor-sim: cannot lock %s: %s\n", path.c_str(), strerror(errno));
+        close(fd);
+        return -1;
+    }
+    char pid[32];
+    int len = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(getpid()));
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid, static_cast<size_t>(len), 0) != len)
+        std::fprintf(stderr, "vexor-sim: cannot write %s: %s\n", path.c_str(), strerror(errno));
+    return fd;
 }
 
 // Copies the display into the root's working folder through a rename, so
@@ -218,6 +263,10 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    if (!keep_root && !root_may_be_wiped(root))
+        return 1;
+    if (lock_root(root) < 0)
+        return 1;
     if (!keep_root && !wipe_root(root))
         return 1;
     os_set_sim_root(root.c_str());
