@@ -3,6 +3,8 @@
 #include "platform_sysinfo.h"
 
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 using namespace vexor_test;
 
@@ -88,8 +90,44 @@ TEST(PlatformModels, follow_the_model_and_io_board_tables) {
     }
 }
 
-// The platform caches what it reads, so one test reads a whole prepared
-// board: the touch model with an old root file system.
+namespace {
+
+// What a fresh process reads of the prepared board; empty when all matches.
+std::string mismatches_of_the_prepared_board() {
+    std::string bad;
+    auto check = [&bad](bool ok, const char *what) {
+        if (!ok)
+            bad += std::string(what) + "; ";
+    };
+    PLATFORM_INFO_T info;
+    memset(&info, 0x5A, sizeof info);
+    GetPlatformInfo(&info);
+    check(info.productId == 0x100u, "productId");
+    check(info.hasTouch == 1u, "hasTouch");
+    check(info.numKeys == 0u, "numKeys");
+    check(info.screenWidth == 800u, "screenWidth");
+    check(info.screenHeight == 480u, "screenHeight");
+    check(info.analogInputs == 14, "analogInputs");
+    check(info.ioDescriptorD == 2, "ioDescriptorD");
+    check(PlatformHasTouch() == 1u, "PlatformHasTouch");
+    check(GetPlatformProductId() == 0x100u, "GetPlatformProductId");
+
+    check(GetPlatformBootloaderVersion() == 2015, "bootloader version");
+    check(GetPlatformOSVersion() == 103, "OS version");
+    check(GetPlatformRootFSVersion() == 99, "root file system version");
+    check(strcmp(GetPlatformAppName(), "test_runtime") == 0, "application name");
+
+    uint32_t total = 0, free = 0;
+    check(GetPlatformMemoryUsage(&total, &free) == 1, "memory usage");
+    check(total > 0u && free <= total, "memory figures");
+    return bad;
+}
+
+} // namespace
+
+// The platform caches what it reads for the life of the process, so the
+// prepared board (the touch model with an old root file system) is read by
+// a fresh copy of this program, whatever other tests read before.
 TEST_F(SimRootTest, platform_information_comes_from_the_identity_and_version_files) {
     std::string id(16, '\0');
     id[4] = 0x00;
@@ -99,26 +137,14 @@ TEST_F(SimRootTest, platform_information_comes_from_the_identity_and_version_fil
     write_file(root_path("/proc/sys/kernel/osrelease"), "4.14.98-103\n");
     write_file(root_path("/etc/VERSION"), "99\n");
 
-    PLATFORM_INFO_T info;
-    memset(&info, 0x5A, sizeof info);
-    GetPlatformInfo(&info);
-    EXPECT_EQ(info.productId, 0x100u);
-    EXPECT_EQ(info.hasTouch, 1u);
-    EXPECT_EQ(info.numKeys, 0u);
-    EXPECT_EQ(info.screenWidth, 800u);
-    EXPECT_EQ(info.screenHeight, 480u);
-    EXPECT_EQ(info.analogInputs, 14);
-    EXPECT_EQ(info.ioDescriptorD, 2);
-    EXPECT_EQ(PlatformHasTouch(), 1u);
-    EXPECT_EQ(GetPlatformProductId(), 0x100u);
-
-    EXPECT_EQ(GetPlatformBootloaderVersion(), 2015);
-    EXPECT_EQ(GetPlatformOSVersion(), 103);
-    EXPECT_EQ(GetPlatformRootFSVersion(), 99);
-    EXPECT_STREQ(GetPlatformAppName(), "test_runtime");
-
-    uint32_t total = 0, free = 0;
-    EXPECT_EQ(GetPlatformMemoryUsage(&total, &free), 1);
-    EXPECT_GT(total, 0u);
-    EXPECT_LE(free, total);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string bad = mismatches_of_the_prepared_board();
+            fprintf(stderr, "%s\n", bad.empty() ? "board as prepared" : bad.c_str());
+            std::error_code ec;
+            std::filesystem::remove_all(m_root.path(), ec); // no destructors after _exit
+            _exit(bad.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "board as prepared");
 }
