@@ -1,7 +1,9 @@
 // The display update's payload rate over the virtual bus, against the
 // stop-and-wait limit of a 250 kbit/s bus: one 8-byte data-line frame and
 // one 2-byte answer per line of 7 bytes.
+#include <chrono>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +150,7 @@ void BM_UpdateLines(benchmark::State &state) {
     const double limit_worst = double(size) / (wire_worst / BUS_BITRATE);
 
     uint64_t lines = 0;
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         UpdateSender sender(archive);
         while (sender.phase() == UpdateSender::Phase::Start || sender.phase() == UpdateSender::Phase::Lines) {
@@ -158,12 +161,14 @@ void BM_UpdateLines(benchmark::State &state) {
         }
         lines += sender.lines_total();
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double rate = double(size) * double(state.iterations());
     state.counters["payload_Bps"] = benchmark::Counter(rate, benchmark::Counter::kIsRate);
     state.counters["lines_per_s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);
     state.counters["limit_Bps"] = limit_typical;
     state.counters["limit_worst_Bps"] = limit_worst;
-    state.counters["x_limit"] = benchmark::Counter(rate / limit_typical, benchmark::Counter::kIsRate);
+    // A plain ratio: the payload rate against the bus's limit, without a unit.
+    state.counters["x_limit"] = seconds > 0 ? rate / seconds / limit_typical : 0.0;
 }
 BENCHMARK(BM_UpdateLines)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
