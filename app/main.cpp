@@ -26,6 +26,7 @@
 #include "legacy/settings.h"
 #include "lvgl.h"
 #include "ui/framework/display_driver.h"
+#include "ui/screens/lvgl_ui.h"
 
 #include <cstdio>
 
@@ -49,7 +50,7 @@ void ui_set_last_key(int key, int down) {
     InputManager::set_last_key(static_cast<uint32_t>(key), down ? LV_INDEV_STATE_PRESSED : LV_INDEV_STATE_RELEASED);
 }
 
-const SCREENS_UI_T kUserInterface = {nullptr, nullptr, ui_set_last_key};
+const SCREENS_UI_T kUserInterface = {lvgl_ui::initialise, lvgl_ui::update, ui_set_last_key};
 
 // The platform's drivers, in their start-up order.
 void sdk_init() {

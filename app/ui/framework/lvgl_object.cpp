@@ -30,6 +30,12 @@ lv_color_t ui_colour(uint32_t rgb) {
     return lv_color_make(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
 }
 
+lv_color_t ui_colour565(uint16_t rgb565) {
+    lv_color_t c;
+    c.full = rgb565;
+    return c;
+}
+
 Lvgl_Object::Lvgl_Object(lvgl_object_type type) {
     object = create_widget(lv_layer_top(), type);
     apply_default_look();
@@ -53,7 +59,14 @@ Lvgl_Object::~Lvgl_Object() {
     parent.reset();
 }
 
+void Lvgl_Object::forget_deleted(lv_event_t *e) {
+    auto *self = static_cast<Lvgl_Object *>(lv_event_get_user_data(e));
+    if (lv_event_get_target(e) == self->object)
+        self->object = nullptr;
+}
+
 void Lvgl_Object::apply_default_look() {
+    lv_obj_add_event_cb(object, forget_deleted, LV_EVENT_DELETE, this);
     lv_obj_set_style_outline_width(object, 0, kMain);
     lv_obj_set_style_border_width(object, 0, kMain);
     lv_obj_set_style_radius(object, 0, kMain);

@@ -36,6 +36,8 @@ enum lvgl_object_type : int32_t {
 
 // A 24-bit 0xRRGGBB colour reduced to the display's RGB565 (top 5, 6 and 5 bits).
 lv_color_t ui_colour(uint32_t rgb);
+// A colour given directly as RGB565, as some styles are.
+lv_color_t ui_colour565(uint16_t rgb565);
 
 class Lvgl_Object {
   public:
@@ -69,6 +71,8 @@ class Lvgl_Object {
 
   private:
     void apply_default_look();
+    // LVGL deleted the object with an ancestor: nothing is left to delete.
+    static void forget_deleted(lv_event_t *e);
 
     std::shared_ptr<Lvgl_Object> parent;
     lv_obj_t *object = nullptr;
