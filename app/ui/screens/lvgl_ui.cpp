@@ -32,6 +32,14 @@ struct Builder {
 // Every screen, in the order it is built (the order of the declarations in
 // lvgl_ui.h): one line per builder.
 const std::vector<Builder> kBuilders = {
+    {Screen_Manager::SCREEN_CHARGING, create_chg_screen},
+    {Screen_Manager::SCREEN_ACCESSORY, create_acc_screen},
+    {Screen_Manager::SCREEN_POWERTRAIN_INFO, create_powertrain_info_screen},
+    {Screen_Manager::SCREEN_STANDBY_INFO, create_standby_info_screen},
+    {Screen_Manager::SCREEN_DRIVE, create_drive_screen},
+    {Screen_Manager::SCREEN_DRIVE_EFFICIENCY, create_drive_efficiency_screen},
+    {Screen_Manager::SCREEN_SHUTDOWN, create_shutdown_screen},
+    {Screen_Manager::SCREEN_DRIVE_HEALTH, create_drive_health_screen},
 };
 
 // The day-mode default after a minute without the MCM's night flag.
