@@ -18,10 +18,12 @@ constexpr int kCaptionHeight = 24;
 constexpr double kCaptionSize = 15;
 
 void usage(FILE *f) {
-    std::fprintf(f, "usage: vexor-contact-sheet [--columns N] OUT.png DIR|IMAGE.png...\n"
+    std::fprintf(f, "usage: vexor-contact-sheet [--columns N] [--scale K] OUT.png DIR|IMAGE.png...\n"
                     "Lays the PNG images (every *.png of a folder, by name) out on a grid, each\n"
                     "captioned with its file name ('_' read as a space), and writes OUT.png.\n"
-                    "Example: vexor-contact-sheet docs/contact-sheet.png tests/screens/goldens\n");
+                    "--scale K enlarges every image K times, pixels kept sharp, to look closely.\n"
+                    "Examples: vexor-contact-sheet docs/contact-sheet.png tests/screens/goldens\n"
+                    "          vexor-contact-sheet --scale 3 /tmp/drive-3x.png /tmp/drive.png\n");
 }
 
 bool ends_with(const std::string &s, const std::string &tail) {
@@ -63,16 +65,17 @@ std::string caption_of(const std::string &path) {
 
 int main(int argc, char **argv) {
     int columns = 4;
+    int scale = 1;
     int i = 1;
     if (i < argc && std::strcmp(argv[i], "--help") == 0) {
         usage(stdout);
         return 0;
     }
-    if (i + 1 < argc && std::strcmp(argv[i], "--columns") == 0) {
-        columns = std::atoi(argv[i + 1]);
+    while (i + 1 < argc && (std::strcmp(argv[i], "--columns") == 0 || std::strcmp(argv[i], "--scale") == 0)) {
+        (std::strcmp(argv[i], "--columns") == 0 ? columns : scale) = std::atoi(argv[i + 1]);
         i += 2;
     }
-    if (columns < 1 || argc - i < 2) {
+    if (columns < 1 || scale < 1 || scale > 8 || argc - i < 2) {
         usage(stderr);
         return 2;
     }
@@ -95,8 +98,8 @@ int main(int argc, char **argv) {
                          cairo_status_to_string(cairo_surface_status(img)));
             return 1;
         }
-        cell_w = std::max(cell_w, cairo_image_surface_get_width(img));
-        cell_h = std::max(cell_h, cairo_image_surface_get_height(img));
+        cell_w = std::max(cell_w, cairo_image_surface_get_width(img) * scale);
+        cell_h = std::max(cell_h, cairo_image_surface_get_height(img) * scale);
         images.push_back(img);
     }
     const int n = static_cast<int>(images.size());
@@ -116,11 +119,16 @@ int main(int argc, char **argv) {
         const int y = kMargin + (k / columns) * (cell_h + kCaptionHeight + kMargin);
         // A thin frame shows where a dark screen ends.
         cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-        cairo_rectangle(cr, x - 1, y - 1, cairo_image_surface_get_width(images[k]) + 2,
-                        cairo_image_surface_get_height(images[k]) + 2);
+        cairo_rectangle(cr, x - 1, y - 1, cairo_image_surface_get_width(images[k]) * scale + 2,
+                        cairo_image_surface_get_height(images[k]) * scale + 2);
         cairo_fill(cr);
-        cairo_set_source_surface(cr, images[k], x, y);
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, images[k], 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
+        cairo_restore(cr);
         cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
         cairo_move_to(cr, x, y + cell_h + kCaptionHeight - 7);
         cairo_show_text(cr, caption_of(inputs[k]).c_str());
