@@ -78,16 +78,15 @@ const lv_font_fmt_txt_dsc_t *dsc_of(const lv_font_t *font) {
 
 } // namespace
 
-TEST(Fonts, every_font_is_a_plain_4_bit_font_with_a_line_height_near_the_design) {
+TEST(Fonts, every_font_is_a_plain_4_bit_font_within_a_pixel_of_the_design_line_height) {
     for (const FontCase &c : kFonts) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.font->dsc, nullptr);
         EXPECT_EQ(dsc_of(c.font)->bpp, 4u);
         EXPECT_EQ(dsc_of(c.font)->bitmap_format, LV_FONT_FMT_TXT_PLAIN);
-        // The stand-in faces run a little taller or shorter than the originals.
-        int tolerance = c.design_line_height * 15 / 100 + 1;
-        EXPECT_LE(std::abs(c.font->line_height - c.design_line_height), tolerance)
-            << "line height " << c.font->line_height;
+        // Screens are laid out on the design's line heights: each stand-in is
+        // generated at the size that gives them.
+        EXPECT_LE(std::abs(c.font->line_height - c.design_line_height), 1) << "line height " << c.font->line_height;
         EXPECT_GE(c.font->base_line, 0);
         EXPECT_LT(c.font->base_line, c.font->line_height);
     }
