@@ -173,6 +173,8 @@ TEST_F(FooterTest, the_header_shows_icons_from_one_and_counts_from_two) {
 
     h.update();
     EXPECT_STREQ(lv_label_get_text(h.title_label()), "Standby");
+    const lv_font_t *title_font = lv_obj_get_style_text_font(h.title_label(), LV_PART_MAIN);
+    EXPECT_LE(8 + title_font->line_height, 36) << "the title, 8 pixels down, fits the band";
     EXPECT_EQ(width_of(h.title_label()), 320);
     EXPECT_TRUE(hidden(warning_icon) && hidden(warning_count) && hidden(error_icon) && hidden(error_count));
 

@@ -85,10 +85,12 @@ void Dialog::build(const std::string &title, const std::string &text, const char
     lv_obj_set_style_border_width(message_box, 0, kMain);
     lv_obj_set_style_bg_color(message_box, ui_colour565(kBoxGrey), kMain);
     lv_obj_set_style_text_color(message_box, lv_color_white(), kMain);
-    lv_obj_t *title_label = lv_msgbox_get_title(message_box);
-    lv_obj_set_style_text_font(title_label, lvgl_font(Aeonik_Regular_17), kMain);
-    lv_obj_set_style_text_align(title_label, LV_TEXT_ALIGN_CENTER, kMain);
-    lv_obj_set_style_pad_bottom(title_label, 2, kMain);
+    // LVGL makes no title label for an empty title.
+    if (lv_obj_t *title_label = lv_msgbox_get_title(message_box)) {
+        lv_obj_set_style_text_font(title_label, lvgl_font(Aeonik_Regular_17), kMain);
+        lv_obj_set_style_text_align(title_label, LV_TEXT_ALIGN_CENTER, kMain);
+        lv_obj_set_style_pad_bottom(title_label, 2, kMain);
+    }
     lv_obj_t *backdrop = lv_obj_get_parent(message_box);
     lv_obj_set_style_bg_color(backdrop, lv_color_black(), kMain);
 
@@ -180,8 +182,11 @@ void Dialog::set_text(const std::string &text) {
 }
 
 void Dialog::set_title(const std::string &title) {
-    if (is_open())
-        lv_label_set_text(lv_msgbox_get_title(message_box), title.c_str());
+    if (!is_open())
+        return;
+    // A box built with an empty title has no title label to set.
+    if (lv_obj_t *label = lv_msgbox_get_title(message_box))
+        lv_label_set_text(label, title.c_str());
 }
 
 void Dialog::handle_keypad_click(lv_event_t *e) {
