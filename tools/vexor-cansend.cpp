@@ -7,6 +7,7 @@
 
 #include "can_frame_text.h"
 #include "can_node.h"
+#include "tool_root.h"
 #include "os/os_paths.h"
 
 static void usage(FILE *out) {
@@ -63,7 +64,8 @@ int main(int argc, char **argv) {
         }
         frames.push_back(f);
     }
-    os_set_sim_root(root && root[0] ? root : nullptr);
+    if (tool_select_root("vexor-cansend", root) != 0)
+        return 1;
     CanNode node;
     if (node.open(args[0]) != 0) {
         fprintf(stderr, "vexor-cansend: %s\n", node.error().c_str());

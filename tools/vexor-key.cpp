@@ -1,5 +1,6 @@
 // vexor-key: presses and releases the simulated display's front-panel keys.
 
+#include "tool_root.h"
 #include "os/os_clock.h"
 #include "os/os_paths.h"
 #include "sim_keypad.h"
@@ -82,7 +83,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "vexor-key: no simulator root: give --root DIR or set VEXOR_SIM_ROOT\n");
         return 2;
     }
-    os_set_sim_root(root);
+    if (tool_select_root("vexor-key", root) != 0)
+        return 1;
     std::string why;
     int fd = sim_keypad_open(&why);
     if (fd < 0) {

@@ -1,5 +1,6 @@
 // vexor-screenshot: saves the framebuffer page on show as a PNG file.
 
+#include "tool_root.h"
 #include "fb_snapshot.h"
 #include "os/os_paths.h"
 #include "png_image.h"
@@ -47,7 +48,8 @@ int main(int argc, char **argv) {
         usage(stderr);
         return 2;
     }
-    os_set_sim_root(root);
+    if (tool_select_root("vexor-screenshot", root) != 0)
+        return 1;
     FbSnapshot shot;
     std::string why;
     if (fb_snapshot_read(&shot, &why) != 0) {

@@ -127,3 +127,9 @@ int os_sim_prepare() {
     }
     return 0;
 }
+
+bool os_is_sim_root(const std::string &dir) {
+    struct stat st;
+    return stat((dir + "/etc/VERSION").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           stat((dir + "/work").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -32,6 +32,11 @@ std::string os_path(const std::string &platform_path);
 // standard error) when the root cannot be made. Does nothing on the device.
 int os_sim_prepare();
 
+// Whether dir holds a prepared simulator root (what os_sim_prepare makes:
+// its software base and its working directory). Tools that join a root
+// made by another program refuse anything else.
+bool os_is_sim_root(const std::string &dir);
+
 // Creates every missing directory of path (like mkdir -p). 0 or -1.
 int os_mkdirs(const std::string &path, unsigned mode = 0755);
 

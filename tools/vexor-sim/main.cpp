@@ -113,8 +113,7 @@ bool root_may_be_wiped(const std::string &root) {
         return false;
     }
     bool made_by_us = exists(root + "/" + ROOT_MARK);
-    bool looks_like_root = exists(root + "/work") && exists(root + "/etc/VERSION");
-    if (made_by_us || looks_like_root)
+    if (made_by_us || os_is_sim_root(root))
         return true;
     bool empty = true;
     if (DIR *d = opendir(root.c_str())) {
