@@ -33,7 +33,9 @@ constexpr uint32_t CANBUS_ERR_BUSOFF = 0x00000040u;
 struct CANBUS_FRAME_T {
     uint32_t can_id; // identifier and flags
     uint8_t len;     // data length, 0 to 8
-    uint8_t pad[3];
+    uint8_t pad;
+    uint8_t res0;
+    uint8_t len8_dlc; // with len 8: the length code 9 to 15 that was on the bus, else 0
     uint8_t data[8];
 };
 static_assert(sizeof(CANBUS_FRAME_T) == CANBUS_FRAME_SIZE, "classic frame is 16 bytes");
@@ -65,6 +67,9 @@ struct CANBUS_OPS_T {
     int (*get_ifindex)(int fd, const char *ifname);                // index
     int (*bind)(int fd, const char *ifname, int ifindex);          //
     int (*set_err_filter)(int fd, uint32_t mask);                  //
+    // Whether other sockets of this host hear what fd sends. In the
+    // simulator every process is a host of its own, so nothing changes.
+    int (*set_loopback)(int fd, int on); //
     int (*set_nonblock)(int fd);                                   //
     ssize_t (*write)(int fd, const void *frame, size_t size);      // bytes
     ssize_t (*read)(int fd, void *frame, size_t size);             // bytes

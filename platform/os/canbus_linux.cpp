@@ -91,6 +91,11 @@ static int linux_set_err_filter(int fd, uint32_t mask) {
     return setsockopt(fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &m, sizeof(m));
 }
 
+static int linux_set_loopback(int fd, int on) {
+    int v = on ? 1 : 0;
+    return setsockopt(fd, SOL_CAN_RAW, CAN_RAW_LOOPBACK, &v, sizeof(v));
+}
+
 static int linux_set_nonblock(int fd) {
     int flags = fcntl(fd, F_GETFL, 0);
     if (flags < 0)
@@ -128,6 +133,7 @@ const CANBUS_OPS_T canbus_linux_ops = {
     linux_get_ifindex,
     linux_bind,
     linux_set_err_filter,
+    linux_set_loopback,
     linux_set_nonblock,
     linux_write,
     linux_read,

@@ -307,6 +307,12 @@ int sim_set_err_filter(int fd, uint32_t) {
     return find_node(fd) ? 0 : (errno = EBADF, -1);
 }
 
+int sim_set_loopback(int fd, int) {
+    // Every process is a controller of its own: what it sends reaches the
+    // other processes whether or not it loops back locally.
+    return find_node(fd) ? 0 : (errno = EBADF, -1);
+}
+
 int sim_set_nonblock(int fd) {
     int flags = fcntl(fd, F_GETFL, 0);
     if (flags < 0)
@@ -421,6 +427,7 @@ const CANBUS_OPS_T canbus_sim_ops = {
     sim_get_ifindex,
     sim_bind,
     sim_set_err_filter,
+    sim_set_loopback,
     sim_set_nonblock,
     sim_write,
     sim_read,

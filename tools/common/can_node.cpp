@@ -37,6 +37,14 @@ void CanNode::close() {
     m_fd = -1;
 }
 
+int CanNode::set_loopback(bool on) {
+    if (m_fd < 0)
+        return errno = EBADF, fail("not open:");
+    if (canbus_ops()->set_loopback(m_fd, on ? 1 : 0) != 0)
+        return fail("cannot set the loopback of");
+    return 0;
+}
+
 int CanNode::send(const CANBUS_FRAME_T &frame) {
     if (m_fd < 0)
         return errno = EBADF, fail("not open:");

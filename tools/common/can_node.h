@@ -20,6 +20,10 @@ class CanNode {
     void close();
     bool is_open() const { return m_fd >= 0; }
 
+    // Whether other sockets of this host hear what this node sends (on by
+    // default, as on SocketCAN). 0, or -1 with the reason in error().
+    int set_loopback(bool on);
+
     // Sends one frame. 0, or -1 with the reason in error().
     int send(const CANBUS_FRAME_T &frame);
     // Reads one frame, waiting at most timeout_ms (0: only what is waiting,
