@@ -12,6 +12,7 @@
 
 #include "can_frame_text.h"
 #include "can_node.h"
+#include "tool_root.h"
 #include "os/os_clock.h"
 #include "os/os_paths.h"
 
@@ -22,24 +23,128 @@ static void on_signal(int) {
 }
 
 static void usage(FILE *out) {
-    fprintf(out, "Usage: vexor-candump [--root DIR] [-L] [-n COUNT] [-T MS] IFNAME...\n"
+    fprintf(out, "Usage: vexor-candump [--root DIR] [-L] [-t a|d|z|A] [-n COUNT] [-T MS] IFNAME[,FILTER]...\n"
                  "Prints every frame received on the given interfaces until interrupted.\n"
                  "\n"
                  "  --root DIR  the simulator root (default $VEXOR_SIM_ROOT); without one\n"
                  "              the real SocketCAN interfaces are read\n"
                  "  -L          log format, one line per frame, that vexor-canplayer,\n"
                  "              canplayer and log2asc read\n"
+                 "  -t TYPE     time stamps: a absolute, d delta to the previous frame,\n"
+                 "              z since the first frame, A absolute with the date\n"
                  "  -n COUNT    stop after COUNT frames\n"
                  "  -T MS       stop when no frame came for MS milliseconds\n"
                  "  --help      this text\n"
                  "\n"
+                 "Filters, comma separated after the interface, as candump takes them:\n"
+                 "  ID:MASK     frames whose identifier & MASK equals ID & MASK\n"
+                 "  ID~MASK     frames whose identifier & MASK differs from ID & MASK\n"
+                 "  j           all filters must match (default: any one of them)\n"
+                 "  An ID of 8 hex digits is an extended identifier.\n"
+                 "\n"
                  "Examples:\n"
                  "  vexor-candump --root /tmp/boat can0\n"
                  "      can0  702   [8]  02 1F 00 50 00 00 00 00\n"
+                 "  vexor-candump -t a can0,702:7FF,764:7FF     # the state and the heartbeat\n"
+                 "   (1700000000.123456)  can0  702   [8]  02 1F 00 50 00 00 00 00\n"
+                 "  vexor-candump can0,0FFFFFF0:1FFFFFF0 can1,700~700\n"
                  "  vexor-candump -L can0 can1 > trace.log\n"
                  "      (1700000000.123456) can0 702#021F005000000000\n"
                  "  vexor-candump -L -n 1 -T 1000 can0     # one frame, or give up after 1 s\n"
                  "  log2asc -I trace.log can0 can1 > trace.asc\n");
+}
+
+// One interface with candump's filters.
+struct Listen {
+    std::string ifname;
+    struct Filter {
+        uint32_t id, mask;
+        bool inverse;
+    };
+    std::vector<Filter> filters;
+    bool join = false;
+    bool accepts(const CANBUS_FRAME_T &f) const {
+        if (filters.empty())
+            return true;
+        for (const Filter &flt : filters) {
+            bool match = ((f.can_id & flt.mask) == (flt.id & flt.mask)) != flt.inverse;
+            if (match && !join)
+                return true;
+            if (!match && join)
+                return false;
+        }
+        return join;
+    }
+};
+
+static bool parse_hex(const std::string &text, uint32_t *out) {
+    if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    *out = uint32_t(strtoul(text.c_str(), nullptr, 16));
+    return true;
+}
+
+// "can0,702:7FF,400~700,j": the interface and its filters. An error-frame
+// mask (#...) is taken and has no effect: error frames never reach a node.
+static bool parse_listen(const std::string &arg, Listen *out, std::string *why) {
+    size_t comma = arg.find(',');
+    out->ifname = arg.substr(0, comma);
+    while (comma != std::string::npos) {
+        size_t next = arg.find(',', comma + 1);
+        std::string f = arg.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+        comma = next;
+        if (f == "j" || f == "J") {
+            out->join = true;
+            continue;
+        }
+        uint32_t mask;
+        if (!f.empty() && f[0] == '#' && parse_hex(f.substr(1), &mask))
+            continue;
+        size_t sep = f.find_first_of(":~");
+        Listen::Filter flt = {};
+        if (sep == std::string::npos || !parse_hex(f.substr(0, sep), &flt.id) ||
+            !parse_hex(f.substr(sep + 1), &flt.mask)) {
+            *why = "bad filter '" + f + "' (ID:MASK or ID~MASK in hex)";
+            return false;
+        }
+        flt.inverse = f[sep] == '~';
+        if (sep == 8)
+            flt.id |= CANBUS_EFF_FLAG;
+        flt.mask &= ~CANBUS_ERR_FLAG;
+        out->filters.push_back(flt);
+    }
+    if (out->ifname.empty()) {
+        *why = "no interface in '" + arg + "'";
+        return false;
+    }
+    return true;
+}
+
+// candump's time stamp in front of a line, or nothing.
+static std::string stamp_text(char type, const struct timespec &now, struct timespec *first, struct timespec *last) {
+    char buf[64];
+    if (type == 'a') {
+        snprintf(buf, sizeof buf, " (%010lld.%06ld)", (long long)now.tv_sec, now.tv_nsec / 1000);
+    } else if (type == 'A') {
+        struct tm tm;
+        localtime_r(&now.tv_sec, &tm);
+        char date[32];
+        strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
+        snprintf(buf, sizeof buf, " (%s.%06ld)", date, now.tv_nsec / 1000);
+    } else if (type == 'd' || type == 'z') {
+        struct timespec *from = type == 'd' ? last : first;
+        if (from->tv_sec == 0 && from->tv_nsec == 0)
+            *from = now;
+        long long us = (now.tv_sec - from->tv_sec) * 1000000LL + (now.tv_nsec - from->tv_nsec) / 1000;
+        if (us < 0)
+            us = 0;
+        snprintf(buf, sizeof buf, " (%03lld.%06lld)", us / 1000000, us % 1000000);
+        if (type == 'd')
+            *last = now;
+    } else {
+        return "";
+    }
+    return buf;
 }
 
 static bool parse_count(const char *text, long *out) {
@@ -55,8 +160,9 @@ static bool parse_count(const char *text, long *out) {
 int main(int argc, char **argv) {
     const char *root = getenv("VEXOR_SIM_ROOT");
     bool log = false;
+    char stamps = 0;
     long count = 0, timeout_ms = -1;
-    std::vector<std::string> ifnames;
+    std::vector<Listen> listens;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -64,6 +170,13 @@ int main(int argc, char **argv) {
             return 0;
         } else if (a == "-L") {
             log = true;
+        } else if (a.rfind("-t", 0) == 0 && a != "-T") {
+            std::string type = a.size() > 2 ? a.substr(2) : i + 1 < argc ? argv[++i] : "";
+            if (type.size() != 1 || std::string("adzA").find(type[0]) == std::string::npos) {
+                fprintf(stderr, "vexor-candump: -t needs a, d, z or A, not '%s'\n", type.c_str());
+                return 2;
+            }
+            stamps = type[0];
         } else if ((a == "--root" || a == "-n" || a == "-T") && i + 1 >= argc) {
             fprintf(stderr, "vexor-candump: %s needs a value\n", a.c_str());
             return 2;
@@ -80,24 +193,32 @@ int main(int argc, char **argv) {
             fprintf(stderr, "vexor-candump: unknown option %s\n", a.c_str());
             return 2;
         } else {
-            ifnames.push_back(a);
+            Listen l;
+            std::string why;
+            if (!parse_listen(a, &l, &why)) {
+                fprintf(stderr, "vexor-candump: %s\n", why.c_str());
+                return 2;
+            }
+            listens.push_back(l);
         }
     }
-    if (ifnames.empty()) {
+    if (listens.empty()) {
         usage(stderr);
         return 2;
     }
-    os_set_sim_root(root && root[0] ? root : nullptr);
+    if (tool_select_root("vexor-candump", root) != 0)
+        return 1;
     std::vector<std::unique_ptr<CanNode>> nodes;
     size_t width = 0;
-    for (const std::string &name : ifnames) {
+    for (const Listen &l : listens) {
         nodes.push_back(std::make_unique<CanNode>());
-        if (nodes.back()->open(name) != 0) {
+        if (nodes.back()->open(l.ifname) != 0) {
             fprintf(stderr, "vexor-candump: %s\n", nodes.back()->error().c_str());
             return 1;
         }
-        width = name.size() > width ? name.size() : width;
+        width = l.ifname.size() > width ? l.ifname.size() : width;
     }
+    struct timespec first = {}, last = {};
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -109,15 +230,18 @@ int main(int argc, char **argv) {
         fds.push_back({node->fd(), POLLIN, 0});
     while (!m_stop && (count == 0 || seen < count)) {
         bool any = false;
-        for (auto &node : nodes) {
+        for (size_t n = 0; n < nodes.size(); n++) {
+            CanNode *node = nodes[n].get();
             CANBUS_FRAME_T f;
             int r = 0;
             while ((count == 0 || seen < count) && (r = node->receive(&f, 0)) == 1) {
                 any = true;
+                if (!listens[n].accepts(f))
+                    continue;
                 seen++;
+                struct timespec ts;
+                clock_gettime(CLOCK_REALTIME, &ts); // a log and its stamps carry wall-clock time
                 if (log) {
-                    struct timespec ts;
-                    clock_gettime(CLOCK_REALTIME, &ts); // a log carries wall-clock time
                     CanLogEntry e;
                     e.seconds = uint64_t(ts.tv_sec);
                     e.microseconds = uint32_t(ts.tv_nsec / 1000);
@@ -125,7 +249,8 @@ int main(int argc, char **argv) {
                     e.frame = f;
                     printf("%s\n", can_log_format(e).c_str());
                 } else {
-                    printf("%s\n", can_dump_format(node->ifname(), f, width).c_str());
+                    printf("%s%s\n", stamp_text(stamps, ts, &first, &last).c_str(),
+                           can_dump_format(node->ifname(), f, width).c_str());
                 }
             }
             if (count != 0 && seen >= count)

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sched.h>
+#include <sys/wait.h>
+#include <sstream>
 
 #include "os/os_program.h"
 #include "can_frame_text.h"
@@ -39,6 +42,16 @@ const TextCase m_cases[] = {
     {"5E4#", frame(0x5E4, {})},
     {"7FF#00", frame(0x7FF, {0})},
     {"20000040#0000000000000000", frame(CANBUS_ERR_FLAG | 0x40, {0, 0, 0, 0, 0, 0, 0, 0})},
+    {"123#1122334455667788_E", [] {
+         CANBUS_FRAME_T f = frame(0x123, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
+         f.len8_dlc = 14;
+         return f;
+     }()},
+    {"123#R8_9", [] {
+         CANBUS_FRAME_T f = frame(0x123 | CANBUS_RTR_FLAG, {}, 8);
+         f.len8_dlc = 9;
+         return f;
+     }()},
 };
 
 bool same(const CANBUS_FRAME_T &a, const CANBUS_FRAME_T &b) {
@@ -60,7 +73,8 @@ TEST(CanFrameText, frames_print_and_parse_back_byte_for_byte) {
 
 TEST(CanFrameText, malformed_frames_are_refused_with_a_reason) {
     for (const char *bad : {"702", "70#01", "7020#01", "800#01", "4FFFFFFF#", "702#0", "702#0G",
-                            "702#010203040506070809", "702##1", "123#R9", "123#R12", "XYZ#00"}) {
+                            "702#010203040506070809", "702##1", "123#R9", "123#R12", "XYZ#00", "123#11_E",
+                            "123#1122334455667788_8", "123#1122334455667788_E0", "123#R_E"}) {
         SCOPED_TRACE(bad);
         CANBUS_FRAME_T f;
         std::string why;
@@ -105,6 +119,21 @@ class CanToolsTest : public vexor_test::SimRootTest {
             closedir(d);
         }
         return n;
+    }
+    // Standard output and error together, through a shell: only for the
+    // scratch root's plain paths.
+    std::string run_all(const std::vector<std::string> &argv, int *status) {
+        std::string cmd;
+        for (const std::string &a : argv)
+            cmd += a + " ";
+        FILE *f = popen((cmd + "2>&1").c_str(), "r");
+        std::string out;
+        char buf[512];
+        while (f && fgets(buf, sizeof buf, f))
+            out += buf;
+        int s = f ? pclose(f) : -1;
+        *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        return out;
     }
     std::string run(std::vector<std::string> argv, int *status = nullptr) {
         std::string out;
@@ -193,9 +222,109 @@ TEST_F(CanToolsTest, tools_explain_themselves_and_refuse_bad_input) {
     EXPECT_EQ(status, 2);
     run({bin("vexor-cansend"), "--root", m_root.path(), "vcan7x", "702#00"}, &status);
     EXPECT_EQ(status, 1);
-    ASSERT_TRUE(write_file(m_root.file("bad.log"), "(1700000000.000001) can0 702#00\nnot a line\n"));
+    ASSERT_TRUE(write_file(m_root.file("bad.log"), "(1700000000.000001) can0 702#00\n(1700000000.000002) can0 7#1\n"));
     run({bin("vexor-canplayer"), "--root", m_root.path(), "-I", m_root.file("bad.log")}, &status);
     EXPECT_EQ(status, 2);
+    // A root that is not a simulator root (a typo) sends nothing nowhere.
+    ASSERT_TRUE(write_file(m_root.file("good.log"), "(1700000000.000001) can0 702#00\n"));
+    const std::string typo = m_root.file("typo");
+    for (std::vector<std::string> cmd : std::vector<std::vector<std::string>>{
+             {"vexor-cansend", "can0", "702#00"},
+             {"vexor-candump", "-n", "1", "can0"},
+             {"vexor-canplayer", "-I", m_root.file("good.log")},
+             {"vexor-key", "3", "tap"},
+             {"vexor-screenshot", m_root.file("shot.png")}}) {
+        std::vector<std::string> argv = {bin(cmd[0].c_str()), "--root", typo};
+        argv.insert(argv.end(), cmd.begin() + 1, cmd.end());
+        int s = -1;
+        std::string out = run_all(argv, &s);
+        EXPECT_EQ(s, 1) << cmd[0];
+        EXPECT_NE(out.find(cmd[0] + ": " + typo + " is not a simulator root"), std::string::npos) << out;
+    }
+}
+
+// Frames sent on can0 one by one, each waited for by a listener, so every
+// tool under test has seen them before the next.
+class CanToolsRun : public CanToolsTest {
+  protected:
+    // Starts a tool in the background; its standard output is read at the end.
+    FILE *background(const std::string &args) {
+        FILE *f = popen((args + " 2>&1").c_str(), "r");
+        for (int i = 0; i < 200000 && nodes_on("can0") == 0; i++) // bounded: it binds within milliseconds
+            sched_yield();
+        return f;
+    }
+    static std::string drain(FILE *f, int *status) {
+        std::string out;
+        char line[512];
+        while (fgets(line, sizeof line, f))
+            out += line;
+        int s = pclose(f);
+        *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        return out;
+    }
+};
+
+TEST_F(CanToolsRun, candump_filters_and_time_stamps_follow_candump) {
+    FILE *dump = background(bin("vexor-candump") + " --root " + m_root.path() +
+                            " -t z -n 5 -T 10000 can0,702:7FF,0FFFFFF0:1FFFFFF0,700~700");
+    ASSERT_NE(dump, nullptr);
+    int status = -1;
+    // 702 and the update stream by their filters, 412 and 123 by the
+    // inverse one; 764 by none.
+    run({bin("vexor-cansend"), "--root", m_root.path(), "can0", "764#05", "702#02", "412#01", "0FFFFFF3#",
+         "123#R", "0FFFFFF1#11"},
+        &status);
+    ASSERT_EQ(status, 0);
+    std::string out = drain(dump, &status);
+    EXPECT_EQ(status, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(std::regex_replace(l, std::regex(R"(^ \([0-9]{3}\.[0-9]{6}\))"), "(stamp)"));
+    EXPECT_EQ(lines, (std::vector<std::string>{"(stamp)  can0  702   [1]  02", "(stamp)  can0  412   [1]  01",
+                                               "(stamp)  can0  0FFFFFF3   [0] ",
+                                               "(stamp)  can0  123   [0]  remote request",
+                                               "(stamp)  can0  0FFFFFF1   [1]  11"}))
+        << out;
+    EXPECT_EQ(out.substr(0, 14), " (000.000000) ") << "zero: from the first frame";
+
+    run({bin("vexor-candump"), "--root", m_root.path(), "-t", "x", "can0"}, &status);
+    EXPECT_EQ(status, 2);
+    run({bin("vexor-candump"), "--root", m_root.path(), "can0,70G:7FF"}, &status);
+    EXPECT_EQ(status, 2);
+}
+
+TEST_F(CanToolsRun, canplayer_loops_counts_skips_pauses_and_passes_over_other_lines) {
+    // A long pause that -s skips, a header line, a CAN FD frame and a
+    // length code: the classic frames go out in order, twice.
+    ASSERT_TRUE(write_file(m_root.file("mixed.log"), "date Tue Dec 1 10:00:00 2026\n"
+                                                      "(1700000000.000000) can0 111#01\n"
+                                                      "(1700000000.000100) can0 222##1AABB\n"
+                                                      "(1700003600.000000) can0 333#1122334455667788_E\n"));
+    CanNode listener;
+    ASSERT_EQ(listener.open("can0"), 0);
+    int status = -1;
+    std::string out = run_all({bin("vexor-canplayer"), "--root", m_root.path(), "-I", m_root.file("mixed.log"), "-s",
+                               "1", "-l", "2", "-x"},
+                              &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("line 3: CAN FD frame skipped"), std::string::npos) << out;
+    std::vector<std::string> got;
+    CANBUS_FRAME_T f;
+    while (listener.receive(&f, 0) == 1)
+        got.push_back(can_frame_format(f));
+    EXPECT_EQ(got, (std::vector<std::string>{"111#01", "333#1122334455667788_E", "111#01", "333#1122334455667788_E"}));
+
+    // -n stops after that many frames, across loops; -l i needs -n to end.
+    run({bin("vexor-canplayer"), "--root", m_root.path(), "-I", m_root.file("mixed.log"), "-t", "-g", "0", "-l", "i",
+         "-n", "5"},
+        &status);
+    EXPECT_EQ(status, 0);
+    int n = 0;
+    while (listener.receive(&f, 0) == 1)
+        n++;
+    EXPECT_EQ(n, 5);
 }
 
 } // namespace

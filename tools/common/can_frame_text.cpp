@@ -19,6 +19,18 @@ static bool refuse(std::string *why, const std::string &text) {
     return false;
 }
 
+// The "_C" suffix of a full frame: the length code 9 to F that a classic
+// frame of 8 bytes may carry. It must end the text.
+static bool parse_length_code(const std::string &text, size_t at, CANBUS_FRAME_T *f, std::string *why) {
+    int code = at + 2 == text.size() && text[at] == '_' ? hex_value(text[at + 1]) : -1;
+    if (code < 9)
+        return refuse(why, "length code of '" + text + "' must be _9 to _F at its end");
+    if (f->len != 8)
+        return refuse(why, "a length code in '" + text + "' needs 8 data bytes");
+    f->len8_dlc = uint8_t(code);
+    return true;
+}
+
 bool can_frame_parse(const std::string &text, CANBUS_FRAME_T *frame, std::string *why) {
     CANBUS_FRAME_T f = {};
     size_t hash = text.find('#');
@@ -50,15 +62,22 @@ bool can_frame_parse(const std::string &text, CANBUS_FRAME_T *frame, std::string
     if (at < text.size() && (text[at] == 'R' || text[at] == 'r')) {
         f.can_id |= CANBUS_RTR_FLAG;
         at++;
-        if (at < text.size()) {
-            if (at + 1 != text.size() || text[at] < '0' || text[at] > '8')
+        if (at < text.size() && text[at] != '_') {
+            if (text[at] < '0' || text[at] > '8')
                 return refuse(why, "remote length of '" + text + "' must be one digit 0 to 8");
-            f.len = uint8_t(text[at] - '0');
+            f.len = uint8_t(text[at++] - '0');
         }
+        if (at < text.size() && !parse_length_code(text, at, &f, why))
+            return false;
         *frame = f;
         return true;
     }
     while (at < text.size()) {
+        if (text[at] == '_') {
+            if (!parse_length_code(text, at, &f, why))
+                return false;
+            break;
+        }
         if (text[at] == '.') {
             at++;
             continue;
@@ -91,10 +110,12 @@ std::string can_frame_format(const CANBUS_FRAME_T &f) {
         if (len > 0)
             buf[n++] = char('0' + len);
         buf[n] = '\0';
-        return buf;
+    } else {
+        for (uint8_t i = 0; i < len; i++)
+            n += snprintf(buf + n, sizeof buf - size_t(n), "%02X", f.data[i]);
     }
-    for (uint8_t i = 0; i < len; i++)
-        n += snprintf(buf + n, sizeof buf - size_t(n), "%02X", f.data[i]);
+    if (len == 8 && f.len8_dlc > 8 && f.len8_dlc <= 15)
+        snprintf(buf + n, sizeof buf - size_t(n), "_%X", f.len8_dlc);
     return buf;
 }
 

@@ -2,6 +2,7 @@
 // Frames and log lines as text, byte for byte as can-utils writes them, so
 // recordings move freely between these tools and can-utils:
 //   frame    702#021F005000000000   0FFFFFF1#11.22.33   123#R   123#R3
+//            123#1122334455667788_E (length code 14 on the bus)
 //            20000040#0000000000000000 (an error frame: 8 digits, bit 29)
 //   log line (1700000000.123456) can0 702#021F005000000000
 //   dump     "  can0  702   [8]  02 1F 00 50 00 00 00 00"
@@ -14,8 +15,9 @@
 // Parses a frame: 3 hex digits give a standard identifier, 8 an extended
 // one (or an error frame when bit 29 is set); after '#' either up to 8
 // data bytes as hex pairs, optionally separated by '.', or R with an
-// optional length digit for a remote request. False, with the reason in
-// why, for anything else (CAN FD "##" included).
+// optional length digit for a remote request; a frame of length 8 may end
+// in "_C", the length code 9 to F it had on the bus (123#1122334455667788_E).
+// False, with the reason in why, for anything else (CAN FD "##" included).
 bool can_frame_parse(const std::string &text, CANBUS_FRAME_T *frame, std::string *why = nullptr);
 
 // The frame in the syntax above, upper-case hex.
