@@ -16,6 +16,7 @@
 #include "multithread.h"
 #include "can_node.h"
 #include "can_update_sender.h"
+#include "os/canbus_pace.h"
 #include "os/os_paths.h"
 
 namespace {
@@ -82,6 +83,13 @@ class VirtualBus {
         m_root = mkdtemp(tmpl);
         os_set_sim_root(m_root.c_str());
         os_sim_prepare();
+        // VEXOR_BENCH_PACED_BUS=1: the bus carries frames at 250 kbit/s, as
+        // vexor-sim's bus does by default.
+        const char *paced = getenv("VEXOR_BENCH_PACED_BUS");
+        if (paced && paced[0] == '1') {
+            os_mkdirs(m_root + "/can");
+            os_write_default_file(m_root + "/can/paced", "", 0);
+        }
         m_cwd = std::filesystem::current_path();
         std::filesystem::current_path(m_root + "/work");
         // The display as it runs: both ports opened with the decoder as
@@ -146,6 +154,15 @@ void BM_UpdateLines(benchmark::State &state) {
             s.answer(a);
         }
     }
+    // The stop-and-wait limit with the paced bus's frame lengths: one
+    // extended 8-byte line and one extended 2-byte answer per line.
+    CANBUS_FRAME_T line_frame = {}, answer_frame = {};
+    line_frame.can_id = CANUPDATE_ID_LINE | CANBUS_EFF_FLAG;
+    line_frame.len = 8;
+    answer_frame.can_id = CANUPDATE_ID_LINE_ANSWER | CANBUS_EFF_FLAG;
+    answer_frame.len = 2;
+    const double wire_paced = double(canbus_frame_wire_bits(line_frame) + canbus_frame_wire_bits(answer_frame));
+    const double limit_paced = 7.0 / (wire_paced / BUS_BITRATE);
     const double limit_typical = double(size) / (wire_typical / BUS_BITRATE); // bytes/s
     const double limit_worst = double(size) / (wire_worst / BUS_BITRATE);
 
@@ -169,6 +186,8 @@ void BM_UpdateLines(benchmark::State &state) {
     state.counters["limit_worst_Bps"] = limit_worst;
     // A plain ratio: the payload rate against the bus's limit, without a unit.
     state.counters["x_limit"] = seconds > 0 ? rate / seconds / limit_typical : 0.0;
+    state.counters["limit_paced_Bps"] = limit_paced;
+    state.counters["x_paced_limit"] = seconds > 0 ? rate / seconds / limit_paced : 0.0;
 }
 BENCHMARK(BM_UpdateLines)->Arg(64 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "os/canbus.h"
+#include "os/canbus_pace.h"
 #include "os/os_clock.h"
 #include "os/os_paths.h"
 
@@ -65,6 +66,7 @@ struct Node {
     std::vector<Peer> peers;
     struct timespec dir_mtime = {};
     bool peers_valid = false;
+    CANBUS_PACE_T *pace = nullptr; // the port's wire when the root asks for bus timing
 };
 
 std::mutex m_lock;                               // guards m_controllers and m_nodes
@@ -299,6 +301,7 @@ int sim_bind(int fd, const char *ifname, int ifindex) {
     }
     n->name = name;
     n->sendfd = sendfd;
+    n->pace = canbus_pace_open(os_sim_root(), dir);
     return 0;
 }
 
@@ -328,14 +331,18 @@ ssize_t sim_write(int fd, const void *frame, size_t size) {
         return errno = ENXIO, -1;
     if (size != CANBUS_FRAME_SIZE || !frame)
         return errno = EINVAL, -1;
+    uint32_t bitrate;
     {
         std::lock_guard<std::mutex> g(m_lock);
         Controller &c = m_controllers[n->dir];
         controller_restart_check(c);
         if (!c.started || c.state == 3)
             return errno = ENETDOWN, -1;
+        bitrate = c.bitrate;
     }
     std::lock_guard<std::mutex> g(n->send_lock);
+    // On a timed bus the frame reaches the others once it has been sent.
+    canbus_pace_transmit(n->pace, *static_cast<const CANBUS_FRAME_T *>(frame), bitrate);
     refresh_peers(*n);
     for (size_t i = 0; i < n->peers.size();) {
         Peer &p = n->peers[i];
@@ -407,6 +414,8 @@ int sim_close(int fd) {
             close(n->sendfd);
         if (n->dirfd >= 0)
             close(n->dirfd);
+        canbus_pace_close(n->pace);
+        n->pace = nullptr;
     }
     return close(fd);
 }

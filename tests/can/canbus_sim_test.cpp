@@ -1,4 +1,5 @@
 // The simulator's virtual bus: folders, node files and their clean-up.
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include "can_node.h"
+#include "os/canbus_pace.h"
 #include "vexor_test.h"
 
 namespace {
@@ -68,6 +70,56 @@ TEST_F(CanBusSimTest, only_classic_frames_on_named_ports_are_carried) {
     uint8_t fd_frame[72] = {};
     EXPECT_EQ(canbus_ops()->write(n.fd(), fd_frame, sizeof fd_frame), -1);
     EXPECT_EQ(errno, EINVAL);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CanBusTiming, frames_last_as_long_as_the_kernel_counts_them) {
+    struct Case {
+        const char *name;
+        uint32_t id;
+        uint8_t len;
+        uint32_t bits;
+    } cases[] = {
+        {"standard, 8 bytes", 0x702, 8, (6 + 8) * 8},
+        {"standard, empty", 0x5E4, 0, 6 * 8},
+        {"extended line, 8 bytes", 0x0FFFFFF2 | CANBUS_EFF_FLAG, 8, (9 + 8) * 8},
+        {"extended answer, 2 bytes", 0x0FFFFFF5 | CANBUS_EFF_FLAG, 2, (9 + 2) * 8},
+        {"remote request carries no data", 0x123 | CANBUS_RTR_FLAG, 8, 6 * 8},
+    };
+    for (const Case &c : cases) {
+        CANBUS_FRAME_T f = {};
+        f.can_id = c.id;
+        f.len = c.len;
+        EXPECT_EQ(canbus_frame_wire_bits(f), c.bits) << c.name;
+    }
+}
+
+// A root that asks for timing: frames cross the bus no faster than 250
+// kbit/s allows, and none is lost on the way.
+TEST_F(CanBusSimTest, a_paced_bus_carries_frames_at_its_bit_rate) {
+    ASSERT_TRUE(vexor_test::write_file(m_root.file("can/paced"), ""));
+    CanNode a, b;
+    ASSERT_EQ(a.open("can0"), 0);
+    ASSERT_EQ(b.open("can0"), 0);
+    CANBUS_FRAME_T line = {};
+    line.can_id = 0x0FFFFFF2 | CANBUS_EFF_FLAG;
+    line.len = 8;
+    constexpr int kFrames = 40;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; i++) {
+        line.data[0] = uint8_t(i);
+        ASSERT_EQ(a.send(line), 0);
+        // Delivered once it has crossed the wire, when the send returns.
+        CANBUS_FRAME_T f;
+        ASSERT_EQ(b.receive(&f, 0), 1) << i;
+        EXPECT_EQ(f.data[0], i);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    // 136 bits at 250 kbit/s: 544 us each, a lower bound that cannot flake.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(took).count(), kFrames * 544);
 }
 
 } // namespace
