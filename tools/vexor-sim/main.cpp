@@ -36,6 +36,8 @@ constexpr const char *ROOT_MARK = ".vexor-sim-root";
 // Held (flock) by the vexor-sim that uses the root, with its pid inside: a
 // second one must not wipe the root under the first. Kept through wipes.
 constexpr const char *ROOT_LOCK = ".vexor-sim.lock";
+// Present: the virtual bus carries frames at the senders' bit rate.
+constexpr const char *PACED_FLAG = "can/paced";
 // The IO board's port appears once its simulator runs.
 constexpr const char *IOBOARD_PORT = "/dev/ttySP2";
 constexpr uint64_t IOBOARD_START_TIMEOUT_MS = 5000;
@@ -48,7 +50,7 @@ void on_signal(int) {
 
 void usage(FILE *out) {
     std::fprintf(out,
-                 "Usage: vexor-sim [--root DIR] [--port N] [--keep-root] [--no-mcm] [--ioboard]\n"
+                 "Usage: vexor-sim [--root DIR] [--port N] [--keep-root] [--no-mcm] [--ioboard] [--no-pace]\n"
                  "\n"
                  "Starts the display simulator and a web page to watch and drive it:\n"
                  "a fresh simulator root, Q5_Display in it (a copy in DIR/work, which a\n"
@@ -65,6 +67,8 @@ void usage(FILE *out) {
                  "  --keep-root  keep what the root holds, and its copy of the display\n"
                  "  --port N     the page's port on 127.0.0.1 (default %u; 0 picks a free one)\n"
                  "  --no-mcm     no MCM simulator (drive the bus yourself)\n"
+                 "  --no-pace    frames cross the virtual bus as fast as the host carries\n"
+                 "               them, instead of at 250 kbit/s as on the boat's bus\n"
                  "  --ioboard    start the IO board simulator too\n"
                  "\n"
                  "The page's requests work from the shell too:\n"
@@ -223,7 +227,7 @@ int main(int argc, char **argv) {
     if (const char *env = std::getenv("VEXOR_SIM_ROOT"))
         root = env;
     uint16_t port = DEFAULT_PORT;
-    bool keep_root = false, mcm = true, ioboard = false;
+    bool keep_root = false, mcm = true, ioboard = false, pace = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -238,6 +242,8 @@ int main(int argc, char **argv) {
             }
         } else if (a == "--keep-root") {
             keep_root = true;
+        } else if (a == "--no-pace") {
+            pace = false;
         } else if (a == "--no-mcm") {
             mcm = false;
         } else if (a == "--ioboard") {
@@ -278,6 +284,14 @@ int main(int argc, char **argv) {
     }
     const std::string mark = root + "/" + ROOT_MARK;
     os_write_default_file(mark, "", 0);
+    // The bus's timing is the root's: every process on it reads this.
+    const std::string paced = root + "/" + PACED_FLAG;
+    if (pace) {
+        os_mkdirs(root + "/can");
+        os_write_default_file(paced, "", 0);
+    } else {
+        unlink(paced.c_str());
+    }
     const std::string work_copy = root + "/work/" + DISPLAY;
     if (keep_root && exists(work_copy))
         std::printf("vexor-sim: keeping the display in %s\n", work_copy.c_str());
