@@ -98,6 +98,21 @@ TEST_F(DialogTest, a_dialog_built_without_button_can_be_made_dismissable_in_plac
     dialog.make_dismissable();
     EXPECT_EQ(lv_obj_get_child_cnt(box), 3u) << "title, text and one button matrix";
 
+    // It looks as a box built dismissable does.
+    Dialog built("Export Logs", "Complete!\n", true);
+    lv_obj_update_layout(lv_layer_top());
+    lv_area_t a, b;
+    lv_obj_get_coords(box, &a);
+    lv_obj_get_coords(built.box(), &b);
+    EXPECT_TRUE(a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2)
+        << a.x1 << "," << a.y1 << " " << a.x2 << "," << a.y2 << " against " << b.x1 << "," << b.y1 << " " << b.x2
+        << "," << b.y2;
+    lv_obj_get_coords(dialog.buttons(), &a);
+    lv_obj_get_coords(built.buttons(), &b);
+    EXPECT_EQ(a.x2 - a.x1, b.x2 - b.x1);
+    EXPECT_EQ(a.y2 - a.y1, b.y2 - b.y1);
+    built.close();
+
     InputManager::enable_keypad_enters();
     tap(0);
     EXPECT_FALSE(dialog.is_open());

@@ -137,6 +137,11 @@ void Dialog::make_dismissable() {
     // The same button a dismissable box is built with, at the box's foot.
     button_matrix = lv_btnmatrix_create(message_box);
     lv_btnmatrix_set_map(button_matrix, buttonText);
+    // Sized as a message box sizes its own row: one line of the items' font
+    // with a margin, never wider than the box.
+    const lv_font_t *font = lv_obj_get_style_text_font(button_matrix, LV_PART_ITEMS);
+    lv_obj_set_height(button_matrix, static_cast<lv_coord_t>(font->line_height + LV_DPI_DEF / 10));
+    lv_obj_set_style_max_width(button_matrix, lv_pct(100), kMain);
     lv_obj_add_event_cb(button_matrix, forget_deleted, LV_EVENT_DELETE, this);
     style_buttons();
     take_keys();
