@@ -19,6 +19,8 @@ Button::~Button() {
 
 void Button::initialise() {
     body->set_size(kBody);
+    // Wider icons (the 64-pixel OK key) show whole; the key area stays 40 x 40.
+    lv_obj_add_flag(body->lvgl_object(), LV_OBJ_FLAG_OVERFLOW_VISIBLE);
     icon->align(LV_ALIGN_CENTER);
 }
 
