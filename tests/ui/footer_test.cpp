@@ -171,7 +171,9 @@ TEST_F(FooterTest, the_header_shows_icons_from_one_and_counts_from_two) {
     lv_obj_t *warning_count = lv_obj_get_child(icon_area, 2);
     lv_obj_t *error_count = lv_obj_get_child(icon_area, 3);
 
+    testing::internal::CaptureStdout();
     h.update();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "state: 4\n");
     EXPECT_STREQ(lv_label_get_text(h.title_label()), "Standby");
     const lv_font_t *title_font = lv_obj_get_style_text_font(h.title_label(), LV_PART_MAIN);
     EXPECT_LE(8 + title_font->line_height, 36) << "the title, 8 pixels down, fits the band";

@@ -132,3 +132,13 @@ TEST_F(WidgetBaseTest, a_child_keeps_its_parent_alive_and_goes_first) {
     }
     EXPECT_TRUE(weak_parent.expired());
 }
+
+TEST_F(WidgetBaseTest, an_element_whose_object_went_with_a_raw_ancestor_is_destroyed_safely) {
+    lv_obj_t *window = lv_obj_create(lv_layer_top());
+    auto top = std::make_shared<Lvgl_Object>(LVGL_OBJECT);
+    lv_obj_set_parent(top->lvgl_object(), window);
+    Lvgl_Object label(top, LVGL_LABEL);
+    lv_obj_del(window);
+    EXPECT_EQ(label.lvgl_object(), nullptr);
+    EXPECT_EQ(top->lvgl_object(), nullptr);
+}
