@@ -219,6 +219,7 @@ int main(int argc, char **argv) {
         width = l.ifname.size() > width ? l.ifname.size() : width;
     }
     struct timespec first = {}, last = {};
+    bool wide_ids = false; // once an extended identifier was shown
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -249,8 +250,9 @@ int main(int argc, char **argv) {
                     e.frame = f;
                     printf("%s\n", can_log_format(e).c_str());
                 } else {
+                    wide_ids = wide_ids || (f.can_id & CANBUS_EFF_FLAG) != 0;
                     printf("%s%s\n", stamp_text(stamps, ts, &first, &last).c_str(),
-                           can_dump_format(node->ifname(), f, width).c_str());
+                           can_dump_format(node->ifname(), f, width, wide_ids).c_str());
                 }
             }
             if (count != 0 && seen >= count)

@@ -107,7 +107,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "vexor-canplayer: cannot open %s: %s\n", input, strerror(errno));
         return 1;
     }
-    std::vector<CanLogEntry> entries;
+    // A frame to send, and the interface its log line named.
+    struct Entry : CanLogEntry {
+        std::string logged_as;
+    };
+    std::vector<Entry> entries;
     long fd_lines = 0;
     char line[512];
     for (int number = 1; fgets(line, sizeof line, in); number++) {
@@ -126,13 +130,16 @@ int main(int argc, char **argv) {
             fprintf(stderr, "vexor-canplayer: line %d: %s\n", number, why.c_str());
             return 2;
         }
+        Entry entry;
+        entry.logged_as = e.ifname;
         if (!route.empty()) {
             auto it = route.find(e.ifname);
             if (it == route.end())
                 continue;
             e.ifname = it->second;
         }
-        entries.push_back(e);
+        static_cast<CanLogEntry &>(entry) = e;
+        entries.push_back(entry);
     }
     if (in != stdin)
         fclose(in);
@@ -142,7 +149,7 @@ int main(int argc, char **argv) {
     if (tool_select_root("vexor-canplayer", root) != 0)
         return 1;
     std::map<std::string, std::unique_ptr<CanNode>> nodes;
-    for (const CanLogEntry &e : entries) {
+    for (const Entry &e : entries) {
         if (nodes.count(e.ifname))
             continue;
         auto node = std::make_unique<CanNode>();
@@ -160,7 +167,7 @@ int main(int argc, char **argv) {
         // any pause that -s skips.
         uint64_t started = os_clock_now_us();
         uint64_t base = entries[0].seconds * 1000000 + entries[0].microseconds, previous = base;
-        for (const CanLogEntry &e : entries) {
+        for (const Entry &e : entries) {
             uint64_t at = e.seconds * 1000000 + e.microseconds;
             if (ignore_time) {
                 if (sent > 0 && gap_ms > 0)
@@ -178,8 +185,8 @@ int main(int argc, char **argv) {
                 fprintf(stderr, "vexor-canplayer: %s\n", nodes[e.ifname]->error().c_str());
                 return 1;
             }
-            if (verbose)
-                printf("%s\n", can_log_format(e).c_str());
+            if (verbose) // as canplayer: "can1 (can0)      702   [8]  02 1F ..."
+                printf("%s (%s) %s\n", e.ifname.c_str(), e.logged_as.c_str(), can_dump_frame(e.frame, true).c_str());
             if (++sent == count)
                 return 0;
         }

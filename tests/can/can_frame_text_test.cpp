@@ -106,6 +106,9 @@ TEST(CanFrameText, dump_lines_are_candumps) {
     EXPECT_EQ(can_dump_format("can0", m_cases[1].frame), "  can0  0FFFFFF1   [8]  11 22 33 44 55 66 77 88");
     EXPECT_EQ(can_dump_format("can1", m_cases[4].frame), "  can1  123   [3]  remote request");
     EXPECT_EQ(can_dump_format("can0", m_cases[5].frame, 5), "  can0   5E4   [0] ");
+    // After an extended identifier candump pads standard ones to its width.
+    EXPECT_EQ(can_dump_format("can0", m_cases[4].frame, 0, true), "  can0       123   [3]  remote request");
+    EXPECT_EQ(can_dump_format("can0", m_cases[1].frame, 0, true), "  can0  0FFFFFF1   [8]  11 22 33 44 55 66 77 88");
 }
 
 class CanToolsTest : public vexor_test::SimRootTest {
@@ -284,7 +287,7 @@ TEST_F(CanToolsRun, candump_filters_and_time_stamps_follow_candump) {
         lines.push_back(std::regex_replace(l, std::regex(R"(^ \([0-9]{3}\.[0-9]{6}\))"), "(stamp)"));
     EXPECT_EQ(lines, (std::vector<std::string>{"(stamp)  can0  702   [1]  02", "(stamp)  can0  412   [1]  01",
                                                "(stamp)  can0  0FFFFFF3   [0] ",
-                                               "(stamp)  can0  123   [0]  remote request",
+                                               "(stamp)  can0       123   [0]  remote request",
                                                "(stamp)  can0  0FFFFFF1   [1]  11"}))
         << out;
     EXPECT_EQ(out.substr(0, 14), " (000.000000) ") << "zero: from the first frame";
@@ -306,10 +309,11 @@ TEST_F(CanToolsRun, canplayer_loops_counts_skips_pauses_and_passes_over_other_li
     ASSERT_EQ(listener.open("can0"), 0);
     int status = -1;
     std::string out = run_all({bin("vexor-canplayer"), "--root", m_root.path(), "-I", m_root.file("mixed.log"), "-s",
-                               "1", "-l", "2", "-x"},
+                               "1", "-l", "2", "-x", "-v"},
                               &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("line 3: CAN FD frame skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("can0 (can0)      111   [1]  01\n"), std::string::npos) << out;
     std::vector<std::string> got;
     CANBUS_FRAME_T f;
     while (listener.receive(&f, 0) == 1)

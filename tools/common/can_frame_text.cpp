@@ -148,18 +148,15 @@ bool can_log_parse(const std::string &line, CanLogEntry *entry, std::string *why
     return true;
 }
 
-std::string can_dump_format(const std::string &ifname, const CANBUS_FRAME_T &f, size_t width) {
-    std::string out = "  " + ifname;
-    if (ifname.size() < width)
-        out.append(width - ifname.size(), ' ');
+std::string can_dump_frame(const CANBUS_FRAME_T &f, bool wide_ids) {
     char buf[64];
     if (f.can_id & CANBUS_ERR_FLAG)
-        snprintf(buf, sizeof buf, "  %08X", f.can_id & (CANBUS_ERR_FLAG | CANBUS_EFF_MASK));
+        snprintf(buf, sizeof buf, "%08X", f.can_id & (CANBUS_ERR_FLAG | CANBUS_EFF_MASK));
     else if (f.can_id & CANBUS_EFF_FLAG)
-        snprintf(buf, sizeof buf, "  %08X", f.can_id & CANBUS_EFF_MASK);
+        snprintf(buf, sizeof buf, "%08X", f.can_id & CANBUS_EFF_MASK);
     else
-        snprintf(buf, sizeof buf, "  %03X", f.can_id & CANBUS_SFF_MASK);
-    out += buf;
+        snprintf(buf, sizeof buf, wide_ids ? "%8X" : "%03X", f.can_id & CANBUS_SFF_MASK);
+    std::string out = buf;
     uint8_t len = f.len > 8 ? 8 : f.len;
     snprintf(buf, sizeof buf, "   [%u] ", len);
     out += buf;
@@ -170,4 +167,11 @@ std::string can_dump_format(const std::string &ifname, const CANBUS_FRAME_T &f, 
         out += buf;
     }
     return out;
+}
+
+std::string can_dump_format(const std::string &ifname, const CANBUS_FRAME_T &f, size_t width, bool wide_ids) {
+    std::string out = "  " + ifname;
+    if (ifname.size() < width)
+        out.append(width - ifname.size(), ' ');
+    return out + "  " + can_dump_frame(f, wide_ids);
 }

@@ -35,5 +35,9 @@ std::string can_log_format(const CanLogEntry &entry);
 bool can_log_parse(const std::string &line, CanLogEntry *entry, std::string *why = nullptr);
 
 // candump's default line for a frame received on ifname, with the name
-// padded to width.
-std::string can_dump_format(const std::string &ifname, const CANBUS_FRAME_T &frame, size_t width = 0);
+// padded to width. Once candump has shown an extended identifier it pads
+// standard ones to the same 8 columns (wide_ids), as does canplayer -v.
+std::string can_dump_format(const std::string &ifname, const CANBUS_FRAME_T &frame, size_t width = 0,
+                            bool wide_ids = false);
+// The part after the interface name: "702   [8]  02 1F ...".
+std::string can_dump_frame(const CANBUS_FRAME_T &frame, bool wide_ids);
