@@ -1,5 +1,6 @@
 #include "ui/screens/lvgl_ui.h"
 
+#include "AdminActions.h"
 #include "CANUpdate.h"
 #include "SystemControl.h"
 #include "lcd_backlight.h"
@@ -306,6 +307,12 @@ void processLowBatteryBanner(CANUpdateInfoObj *state) {
     }
     if (b.banner)
         b.banner->update();
+}
+
+int saveThrottleType(ThrottleCalibrationContent::ThrottleType type) { return sendThrottleTypeSave(type); }
+
+int saveThrottleSetpoint(ThrottleCalibrationContent::ThrottleSetpoints setpoint, unsigned short value) {
+    return sendThrottleSetpointSave(setpoint, value);
 }
 
 void initialise() {

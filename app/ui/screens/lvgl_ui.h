@@ -6,6 +6,7 @@
 
 #include "CANCommunicator.h"
 #include "ui/framework/lvgl_screen_base.h"
+#include "ui/screens/throttle_calibration_content.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,11 @@ void update();
 void processDialog(CANUpdateInfoObj *state);
 // The low-battery banner, once per run.
 void processLowBatteryBanner(CANUpdateInfoObj *state);
+
+// The throttle calibration wizard's stores (0x5E4 [01 07 ...]): the type
+// (any type but the console is sent as 1) and a setpoint with its value.
+int saveThrottleType(ThrottleCalibrationContent::ThrottleType type);
+int saveThrottleSetpoint(ThrottleCalibrationContent::ThrottleSetpoints setpoint, unsigned short value);
 
 // System state and charge plug seen on the previous pass.
 extern int32_t last_state;
