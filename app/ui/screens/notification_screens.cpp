@@ -52,15 +52,15 @@ std::unique_ptr<interfaces::Lvgl_Screen_Base> lvgl_ui::create_notification_scree
     auto screen = build_list_screen("Errors");
     TextContent &content = screen->get_content();
     // Nothing to show until the first bitmap has arrived.
-    content.set_refresh_predicate([] { return NotificationMapping::hasNewNotification(); });
-    content.set_text_getter(notification_screens::active_notifications_text);
+    content.refresh_predicate = [] { return NotificationMapping::hasNewNotification(); };
+    content.text_getter = notification_screens::active_notifications_text;
     screen->initialise();
     return screen;
 }
 
 std::unique_ptr<interfaces::Lvgl_Screen_Base> lvgl_ui::create_diagnostic_fault_history() {
     auto screen = build_list_screen("Fault History");
-    screen->get_content().set_text_getter(notification_screens::fault_history_text);
+    screen->get_content().text_getter = notification_screens::fault_history_text;
     screen->initialise();
     return screen;
 }

@@ -661,7 +661,7 @@ std::unique_ptr<interfaces::Lvgl_Screen_Base> lvgl_ui::create_throttle_diagnosti
     TextContent &content = screen->get_content();
     content.footer()->set_format(FORMAT_INFO);
     content.header()->title_source = [] { return std::string("Throttle Diagnostic"); };
-    content.set_text_getter([] {
+    content.text_getter = [] {
         requestThrottleConfig();
         CANCommsGuard guard;
         const ThrottleInfo *throttle = findCANCommunicator()->throttle;
@@ -670,7 +670,7 @@ std::unique_ptr<interfaces::Lvgl_Screen_Base> lvgl_ui::create_throttle_diagnosti
         std::ostringstream text;
         text << "Current value: " << std::fixed << std::setprecision(2) << throttle->raw_value << "\n";
         return text.str();
-    });
+    };
     screen->initialise();
     return screen;
 }
