@@ -1,8 +1,9 @@
 #include "ui/screens/button_list.h"
 
+#include "ui/screens/screen_style.h"
+
 namespace {
 
-constexpr uint32_t kBackground = 0x1F1F1F;
 constexpr uint16_t kInactive565 = 0xA534; // light grey
 constexpr uint16_t kFrame565 = 0x0539;    // blue
 constexpr lv_style_selector_t kMain = LV_PART_MAIN | LV_STATE_DEFAULT;
@@ -54,7 +55,7 @@ void button_list::set_text(lv_obj_t *button, const std::string &text) {
 void button_list::lay_out(Lvgl_Object &list) {
     list.align(LV_ALIGN_TOP_MID);
     lv_obj_add_flag(list.lvgl_object(), LV_OBJ_FLAG_SCROLLABLE);
-    list.set_background_colour(kBackground, LV_OPA_COVER);
+    list.set_background_colour(screen_style::background, LV_OPA_COVER);
 }
 
 void button_list::mark(lv_obj_t *button, bool active, bool framed) {

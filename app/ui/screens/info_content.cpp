@@ -6,16 +6,15 @@
 #include "ui/framework/display_driver.h"
 #include "ui/framework/lvgl_screen.h"
 #include "ui/screens/lvgl_ui.h"
+#include "ui/screens/screen_style.h"
+#include "ui/screens/value_text.h"
 
-#include <iomanip>
 #include <sstream>
 
 const char *const lvgl_ui::display_firmware_version = "v6.3.0-rc.0";
 
 namespace {
 
-constexpr uint32_t kBackground = 0x1F1F1F;
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr lv_style_selector_t kMain = LV_PART_MAIN | LV_STATE_DEFAULT;
 
 template <class Items> using Getters = typename InfoContent<Items>::Getters;
@@ -40,13 +39,13 @@ std::string format_battery(lvgl_ui::BatteryDiagnostics item) {
         out << static_cast<unsigned>(battery.soc) << "%";
         break;
     case lvgl_ui::BATTERY_VOLTAGE:
-        out << std::fixed << std::setprecision(1) << battery.voltage << " V";
+        out << value_text::fixed(battery.voltage, 1) << " V";
         break;
     case lvgl_ui::BATTERY_CURRENT:
         out << battery.current_ma / 1000 << " A";
         break;
     case lvgl_ui::BATTERY_TEMPERATURE:
-        out << std::fixed << std::setprecision(1) << battery.temperature << " \u00B0C";
+        out << value_text::fixed(battery.temperature, 1) << " \u00B0C";
         break;
     default:
         out << CAN_TEXT_UNKNOWN;
@@ -58,28 +57,27 @@ std::string format_motor(lvgl_ui::MotorDiagnostics item) {
     CANCommsGuard guard;
     const EscInfo &esc = *findCANCommunicator()->esc;
     std::ostringstream out;
-    out << std::fixed;
     switch (item) {
     case lvgl_ui::MOTOR_PHASE_A_CURRENT:
-        out << std::setprecision(1) << esc.phase_a_current << "A";
+        out << value_text::fixed(esc.phase_a_current, 1) << "A";
         break;
     case lvgl_ui::MOTOR_SPEED:
-        out << std::setprecision(0) << esc.motor_speed << " RPM";
+        out << value_text::fixed(esc.motor_speed, 0) << " RPM";
         break;
     case lvgl_ui::MOTOR_TARGET_TORQUE:
-        out << std::setprecision(0) << System::torque_request() << "%";
+        out << value_text::fixed(System::torque_request(), 0) << "%";
         break;
     case lvgl_ui::MOTOR_TEMPERATURE:
-        out << std::setprecision(1) << esc.motor_temperature << "\u00B0C";
+        out << value_text::fixed(esc.motor_temperature, 1) << "\u00B0C";
         break;
     case lvgl_ui::MOTOR_CAPACITOR_TEMPERATURE:
-        out << std::setprecision(1) << esc.capacitor_temperature << "\u00B0C";
+        out << value_text::fixed(esc.capacitor_temperature, 1) << "\u00B0C";
         break;
     case lvgl_ui::MOTOR_STATUS_WORD:
         out << static_cast<unsigned>(esc.status_word);
         break;
     case lvgl_ui::MOTOR_DC_LINK_VOLTAGE:
-        out << std::setprecision(2) << esc.dc_link_voltage << "V";
+        out << value_text::fixed(esc.dc_link_voltage, 2) << "V";
         break;
     default:
         out << CAN_TEXT_UNKNOWN;
@@ -152,8 +150,8 @@ std::unique_ptr<interfaces::Lvgl_Screen_Base> build_page(const char *title,
 
 void info_content::lay_out(Lvgl_Object &root, Lvgl_Object &body, Lvgl_Object &label_column,
                            Lvgl_Object &value_column) {
-    body.align(LV_ALIGN_TOP_LEFT, 0, static_cast<int16_t>(constants::header_bounding_box.height));
-    root.set_background_colour(kBackground, LV_OPA_COVER);
+    body.align(LV_ALIGN_TOP_LEFT, 0, screen_style::content_top);
+    root.set_background_colour(screen_style::background, LV_OPA_COVER);
 
     lv_obj_t *row = body.lvgl_object();
     lv_obj_set_flex_flow(row, LV_FLEX_FLOW_ROW);
@@ -177,7 +175,7 @@ void info_content::lay_out(Lvgl_Object &root, Lvgl_Object &body, Lvgl_Object &la
 std::unique_ptr<Lvgl_Object> info_content::make_cell(const std::shared_ptr<Lvgl_Object> &column) {
     auto cell = std::make_unique<Lvgl_Object>(column, LVGL_LABEL);
     cell->set_font(Roboto_Mono_20);
-    cell->set_font_colour(kWhite, LV_OPA_COVER);
+    cell->set_font_colour(screen_style::white, LV_OPA_COVER);
     return cell;
 }
 

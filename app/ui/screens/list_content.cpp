@@ -5,6 +5,7 @@
 #include "ui/framework/night_mode_dialog.h"
 #include "ui/framework/state_machine.h"
 #include "ui/screens/lvgl_ui.h"
+#include "ui/screens/screen_style.h"
 
 #include <cstdint>
 #include <map>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0x1F1F1F;
 constexpr int16_t kListPadding = 64;
 
 const char *const kNightModeOn = "Turn Night Mode On";
@@ -99,8 +99,8 @@ void options_update(OptionsContent *content) {
 } // namespace
 
 void list_content::lay_out(Lvgl_Object &root, Lvgl_Object &list) {
-    root.set_background_colour(kBackground, LV_OPA_COVER);
-    list.align(LV_ALIGN_TOP_MID, 0, static_cast<int16_t>(constants::header_bounding_box.height));
+    root.set_background_colour(screen_style::background, LV_OPA_COVER);
+    list.align(LV_ALIGN_TOP_MID, 0, screen_style::content_top);
     lv_obj_set_width(list.lvgl_object(), constants::screen_bounding_box.width);
     list.pad_left(kListPadding);
     list.pad_right(kListPadding);

@@ -7,16 +7,15 @@
 #include "ui/framework/lvgl_screen.h"
 #include "ui/framework/state_machine.h"
 #include "ui/screens/lvgl_ui.h"
+#include "ui/screens/screen_style.h"
 #include "ui/screens/text_content.h"
+#include "ui/screens/value_text.h"
 
 #include <cmath>
-#include <iomanip>
 #include <sstream>
 
 namespace {
 
-constexpr uint32_t kBackground = 0x1F1F1F;
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr lv_style_selector_t kMain = LV_PART_MAIN | LV_STATE_DEFAULT;
 constexpr lv_style_selector_t kFocused = LV_PART_MAIN | LV_STATE_FOCUSED;
 constexpr int32_t kSetpointOffset = 100;
@@ -63,9 +62,9 @@ ThrottleCalibrationContent::~ThrottleCalibrationContent() {
 }
 
 void ThrottleCalibrationContent::initialise() {
-    root->set_background_colour(kBackground, LV_OPA_COVER);
-    content_area->set_background_colour(kBackground, LV_OPA_COVER);
-    content_area->align(LV_ALIGN_TOP_MID, 0, static_cast<int16_t>(constants::header_bounding_box.height));
+    root->set_background_colour(screen_style::background, LV_OPA_COVER);
+    content_area->set_background_colour(screen_style::background, LV_OPA_COVER);
+    content_area->align(LV_ALIGN_TOP_MID, 0, screen_style::content_top);
     lv_obj_t *area = content_area->lvgl_object();
     // Wrapping columns: the two options stand side by side, each a full column.
     lv_obj_set_flex_flow(area, LV_FLEX_FLOW_COLUMN_WRAP);
@@ -124,7 +123,7 @@ void ThrottleCalibrationContent::update() {
             auto name = gear_names.find(gear);
             if (name != gear_names.end())
                 text << name->second << " ";
-            text << std::fixed << std::setprecision(0) << x << "%";
+            text << value_text::fixed(x, 0) << "%";
             lv_label_set_text(value_label->lvgl_object(), text.str().c_str());
         }
         progress_bar->update();
@@ -231,7 +230,7 @@ void ThrottleCalibrationContent::build_option(ThrottleType type) {
     std::shared_ptr<Lvgl_Object> &option = container(type);
     option = std::make_shared<Lvgl_Object>(content_area, LVGL_OBJECT);
     lv_obj_set_size(option->lvgl_object(), lv_pct(45), lv_pct(100));
-    option->set_background_colour(kBackground, LV_OPA_COVER);
+    option->set_background_colour(screen_style::background, LV_OPA_COVER);
     lv_obj_set_style_opa(option->lvgl_object(), type == CONSOLE ? 127 : 51, kMain);
     lv_obj_set_style_opa(option->lvgl_object(), LV_OPA_COVER, kFocused);
     lv_obj_add_event_cb(option->lvgl_object(), option_focused, LV_EVENT_FOCUSED, this);
@@ -266,7 +265,7 @@ void ThrottleCalibrationContent::build_options() {
     instruction_label = std::make_shared<Lvgl_Object>(content_area, LVGL_LABEL);
     make_floating(instruction_label);
     instruction_label->set_font(Aeonik_Regular_17);
-    instruction_label->set_font_colour(kWhite, LV_OPA_COVER);
+    instruction_label->set_font_colour(screen_style::white, LV_OPA_COVER);
 }
 
 void ThrottleCalibrationContent::option_focused(lv_event_t *e) {
@@ -301,7 +300,7 @@ void ThrottleCalibrationContent::load_selection_screen() {
     on_selection_page = true;
     on_end_page = false;
     content_area->set_size(constants::content_bounding_box);
-    content_area->align(LV_ALIGN_TOP_MID, 0, static_cast<int16_t>(constants::header_bounding_box.height));
+    content_area->align(LV_ALIGN_TOP_MID, 0, screen_style::content_top);
     build_options();
     set_confirm(Confirm::NONE);
     lv_obj_add_event_cb(console->lvgl_object(), option_clicked, LV_EVENT_CLICKED, this);
@@ -411,10 +410,10 @@ void ThrottleCalibrationContent::build_common_pictures(const std::shared_ptr<Lvg
         value_label = std::make_shared<Lvgl_Object>(content_area, LVGL_LABEL);
         make_floating(value_label);
         value_label->set_font(Aeonik_Regular_20);
-        value_label->set_font_colour(kWhite, LV_OPA_COVER);
+        value_label->set_font_colour(screen_style::white, LV_OPA_COVER);
     }
     // The glow under the footer shows through it.
-    footer_.core()->set_background_colour(kBackground, LV_OPA_TRANSP);
+    footer_.core()->set_background_colour(screen_style::background, LV_OPA_TRANSP);
 }
 
 void ThrottleCalibrationContent::build_console_pictures() {
@@ -668,7 +667,7 @@ std::unique_ptr<interfaces::Lvgl_Screen_Base> lvgl_ui::create_throttle_diagnosti
         if (throttle == nullptr)
             return std::string();
         std::ostringstream text;
-        text << "Current value: " << std::fixed << std::setprecision(2) << throttle->raw_value << "\n";
+        text << "Current value: " << value_text::fixed(throttle->raw_value, 2) << "\n";
         return text.str();
     };
     screen->initialise();
