@@ -203,3 +203,16 @@ TEST_F(DialogTest, the_fifth_key_dismisses_a_banner_over_the_footer) {
     tap(4);
     EXPECT_EQ(closed, 1);
 }
+
+TEST_F(DialogTest, a_closed_mapped_dialog_is_not_drawn_while_it_waits_for_deletion) {
+    auto dialog = std::make_unique<Dialog>("Enable Night Mode?", "text", Dialog::ButtonMapping{"Yes", [] {}},
+                                           Dialog::ButtonMapping{"No", [] {}});
+    lv_obj_t *box = dialog->box();
+    run_ms(40);
+    dialog.reset(); // its button map goes with it
+    EXPECT_TRUE(lv_obj_is_valid(box)) << "LVGL deletes the box later";
+    lv_obj_invalidate(lv_layer_top());
+    lv_refr_now(nullptr);
+    run_ms(20);
+    EXPECT_FALSE(lv_obj_is_valid(box));
+}

@@ -163,6 +163,9 @@ void Dialog::close() {
             button_matrix = nullptr;
         }
         lv_obj_remove_event_cb_with_user_data(message_box, forget_deleted, this);
+        // Not drawn again before LVGL deletes it: a mapped box's button map
+        // lives in this dialog.
+        lv_obj_add_flag(message_box, LV_OBJ_FLAG_HIDDEN);
         lv_msgbox_close_async(message_box);
         message_box = nullptr;
     }
