@@ -71,6 +71,8 @@ void Button::detach(int kind) {
     Slot &s = slots[kind];
     if (!s.attached)
         return;
-    lv_obj_remove_event_cb_with_user_data(body->lvgl_object(), s.fn, s.user_data);
+    // Nothing to detach from when LVGL already deleted the body.
+    if (lv_obj_t *o = body->lvgl_object())
+        lv_obj_remove_event_cb_with_user_data(o, s.fn, s.user_data);
     s.attached = false;
 }
