@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/os_file.h"
 #include "os/os_paths.h"
 #include "watchdog_drv.h"
 
@@ -17,14 +18,8 @@ const char *const m_paFolderLocations[FILEFOLDER_COUNT] = {
     "/app/event", "/media", "/tmp",
 };
 
-// The host path to open: the normalised platform path under the simulator
-// root when there is one. Empty on failure.
 std::string host_path(unsigned index, const char *name) {
-    char buf[FILEFOLDER_MAX_PATH + 1];
-    const char *path = FileFolderPath(index, name, buf, sizeof buf);
-    if (path[0] == '\0')
-        return std::string();
-    return os_path(path);
+    return FileHostPath(index, name);
 }
 
 bool is_valid_mode(const char *mode) {
@@ -66,13 +61,23 @@ const char *FileFolderPath(unsigned index, const char *name, char *out, unsigned
     return out;
 }
 
+std::string FileHostPath(unsigned index, const char *name) {
+    char buf[FILEFOLDER_MAX_PATH + 1];
+    const char *path = FileFolderPath(index, name, buf, sizeof buf);
+    if (path[0] == '\0')
+        return std::string();
+    return os_path(path);
+}
+
 FILE *FileOpen(unsigned index, const char *name, const char *mode) {
     if (!is_valid_mode(mode))
         return nullptr;
     std::string path = host_path(index, name);
     if (path.empty())
         return nullptr;
-    return fopen(path.c_str(), mode);
+    // Other processes put these files in place: a link or a FIFO there must
+    // neither lead outside nor stop the caller.
+    return os_file_fopen(path, mode);
 }
 
 int FileClose(FILE *stream) {

@@ -8,6 +8,7 @@
 // simulator every path lies under the simulator root.
 
 #include <cstdio>
+#include <string>
 
 // Folder indices.
 enum {
@@ -31,7 +32,12 @@ constexpr unsigned FILEFOLDER_MAX_PATH = 4096;
 // Exposed so callers can report which file they mean.
 const char *FileFolderPath(unsigned index, const char *name, char *out, unsigned size);
 
-// Opens a file; mode must be "r", "w", "r+" or "w+". Null on failure.
+// The path to open on this host (under the simulator root there), or "".
+std::string FileHostPath(unsigned index, const char *name);
+
+// Opens a regular file; mode must be "r", "w", "r+" or "w+". Null on
+// failure, and for a link, FIFO, device or folder at the path, which is
+// neither followed nor waited on.
 FILE *FileOpen(unsigned index, const char *name, const char *mode);
 // Flushes, forces the data to the medium and closes. 1 when everything
 // reached the file, 0 when a step failed or the stream is null (the stream

@@ -7,6 +7,7 @@
 
 #include "multithread.h"
 #include "os/os_clock.h"
+#include "os/os_file.h"
 #include "os/os_paths.h"
 #include "platform_sysinfo.h"
 #include "uart_drv.h"
@@ -720,7 +721,8 @@ void BaseIO::FirmwareFileName(char *out, size_t size) const {
 FILE *BaseIO::OpenFirmwareFile() {
     char name[96];
     FirmwareFileName(name, sizeof name);
-    return fopen(os_path(name).c_str(), "rb");
+    // Anything but a regular file (a FIFO would stop the worker) is no image.
+    return os_file_fopen(os_path(name), "r");
 }
 
 bool BaseIO::ReadFirmware() {

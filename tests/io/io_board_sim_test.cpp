@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 #include "gfx/mmi.h"
 #include "io/Q5_io.h"
@@ -154,6 +155,24 @@ TEST_F(IoBoardSimTest, firmware_files_of_the_two_sizes_load_and_others_do_not) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(io.ReadFirmware());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "I/O Board: Failed to open firmware file /app/bin/ioboard0.bin!\n");
+}
+
+TEST_F(IoBoardSimTest, a_firmware_file_that_is_no_regular_file_is_no_image) {
+    const std::string path = os_path("/app/bin/ioboard0.bin");
+    BaseIO io;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(vexor_test::returns_despite_fifo(path, [&] { io.ReadFirmware(); }));
+    EXPECT_FALSE(io.HasFirmware());
+
+    // A link to a good image elsewhere is not followed.
+    Image image(4, true);
+    ASSERT_TRUE(vexor_test::write_file(m_root.file("image.bin"), image.bytes));
+    unlink(path.c_str());
+    ASSERT_EQ(symlink(m_root.file("image.bin").c_str(), path.c_str()), 0);
+    EXPECT_FALSE(io.ReadFirmware());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "I/O Board: Failed to open firmware file /app/bin/ioboard0.bin!\n"
               "I/O Board: Failed to open firmware file /app/bin/ioboard0.bin!\n");
 }
 

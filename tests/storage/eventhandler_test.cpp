@@ -2,6 +2,8 @@
 
 #include "event_drv.h"
 #include "legacy/eventhandler.h"
+#include <unistd.h>
+
 #include "vexor_test.h"
 
 namespace {
@@ -108,3 +110,19 @@ TEST_F(EventHandlerTest, reply_that_cannot_be_created_still_consumes_the_command
 }
 
 } // namespace
+
+TEST_F(EventHandlerTest, a_command_that_is_no_regular_file_is_consumed_without_being_read) {
+    // A FIFO would stop the main loop until the watchdog resets the board.
+    event_trigger(EVENT_ID_USR1);
+    EXPECT_TRUE(vexor_test::returns_despite_fifo(event_file(EVENT_COMMAND_FILENAME), [] { EventHandlerProcess(); }));
+    EXPECT_FALSE(file_exists(event_file(EVENT_COMMAND_FILENAME)));
+    EXPECT_FALSE(file_exists(event_file(EVENT_REPLY_FILENAME)));
+
+    // A link is not followed: what it points at is neither read nor removed.
+    ASSERT_TRUE(write_file(m_root.file("elsewhere"), "CANVIEWER_LOGROTATE"));
+    ASSERT_EQ(symlink(m_root.file("elsewhere").c_str(), event_file(EVENT_COMMAND_FILENAME).c_str()), 0);
+    event_trigger(EVENT_ID_USR1);
+    EventHandlerProcess();
+    EXPECT_FALSE(file_exists(event_file(EVENT_REPLY_FILENAME)));
+    EXPECT_EQ(read_file(m_root.file("elsewhere")), "CANVIEWER_LOGROTATE");
+}

@@ -1,6 +1,9 @@
 #include "vexor_test.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -42,6 +45,27 @@ bool write_file(const std::string &path, const std::string &data) {
 bool file_exists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+bool returns_despite_fifo(const std::string &path, const std::function<void()> &fn) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        os_mkdirs(path.substr(0, slash));
+    if (mkfifo(path.c_str(), 0644) != 0)
+        return false;
+    std::future<void> done = std::async(std::launch::async, fn);
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+        return true;
+    // Opening for writing frees a reader blocked in open; closing again
+    // ends its reads.
+    for (int i = 0; i < 3 && done.wait_for(std::chrono::seconds(1)) != std::future_status::ready; i++) {
+        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+    return false;
 }
 
 void SimRootTest::SetUp() {

@@ -2,6 +2,7 @@
 // Shared test fixtures: the virtual clock and scratch simulator roots.
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 
 #include "os/os_clock.h"
@@ -30,6 +31,11 @@ std::string read_file(const std::string &path);
 // Writes a whole file, creating missing folders. Returns true on success.
 bool write_file(const std::string &path, const std::string &data);
 bool file_exists(const std::string &path);
+
+// Makes a FIFO at path (replacing what is there) and runs fn, which must
+// return without anyone opening the other end. A call still blocked after
+// a generous bound is released by opening the FIFO, and false is returned.
+bool returns_despite_fifo(const std::string &path, const std::function<void()> &fn);
 
 // Fixture: the virtual clock from the start of each test, back to the real
 // clock afterwards.
