@@ -2,19 +2,24 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "CANCommunicator.h"
-#include "os/os_program.h"
 #include "UpdateArchive.h"
+#include "UpdateSignature.h"
 #include "can.h"
 #include "os/os_clock.h"
+#include "os/os_file.h"
 #include "os/os_paths.h"
+#include "os/os_program.h"
 #include "timer_drv.h"
 
 #define UPDATE_ARCHIVE "/app/Q5_Display.tar.bz2"
@@ -24,10 +29,19 @@
 #define UPDATE_PROGRAM_RUNNING "Q5_Display"
 #define UPDATE_PROGRAM_OLD "/app/Q5_Display-old"
 #define UPDATE_UNPACK_DIR "/app"
+// Inside /app, so the files move into place by rename, never by copy.
+#define UPDATE_STAGING "/app/.update-staging"
+#define UPDATE_PROGRAM_NAME "Q5_Display"
+#define UPDATE_CKSUM_NAME "cksum.txt"
 
 #define UPDATE_UNPACK_PAUSE_US 5000000ull
+#define UPDATE_UNPACK_TIME_LIMIT_US 60000000ull
+#define UPDATE_MAX_UNPACKED (256ull << 20)
 #define UPDATE_ESTIMATE_PERIOD_NS 300000000ll
 #define UPDATE_PROGRAM_MODE 0755 // rwxr-xr-x
+#define UPDATE_STAGING_MODE 0700
+#define UPDATE_NUMBER_FILE_MAX 256
+#define UPDATE_KEY_FILE_MAX 4096
 
 // Counters are written on the poll thread and read by the UI.
 static std::atomic<uint32_t> length{0};
@@ -49,35 +63,17 @@ static int64_t now_ns() {
 // a failing disk shows as a wrong size rather than a wrong checksum.
 static void write_block(void) {
     uint32_t n = block_length.load();
-    uint32_t done = 0;
-    while (archive >= 0 && done < n) {
-        ssize_t w = write(archive, block + done, n - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            break;
-        done += uint32_t(w);
-    }
-    bytes_written.fetch_add(done);
+    if (archive >= 0 && n > 0 && os_file_write(archive, block, n) == 0)
+        bytes_written.fetch_add(n);
     block_length.store(0);
-}
-
-static bool read_text(const std::string &path, std::string *out) {
-    FILE *f = fopen(path.c_str(), "r");
-    if (!f)
-        return false;
-    char buf[64];
-    size_t n = fread(buf, 1, sizeof buf, f);
-    fclose(f);
-    out->assign(buf, n);
-    return true;
 }
 
 // The decimal number a file holds, surrounded by nothing but white space.
 static bool read_number(const std::string &path, unsigned long long *value) {
-    std::string text;
-    if (!read_text(path, &text))
+    std::vector<uint8_t> bytes;
+    if (!os_file_read_all(path, UPDATE_NUMBER_FILE_MAX, &bytes))
         return false;
+    std::string text(bytes.begin(), bytes.end());
     const char *p = text.c_str();
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
         p++;
@@ -90,7 +86,12 @@ static bool read_number(const std::string &path, unsigned long long *value) {
         return false;
     while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
         end++;
-    return *end == '\0';
+    return size_t(end - text.c_str()) == text.size();
+}
+
+static bool is_regular_file(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // True when cksum's checksum of file equals the number in expected_file.
@@ -98,7 +99,7 @@ static bool checksum_matches(const std::string &file, const std::string &expecte
     std::string out;
     // No "--": a small system's cksum takes it for a file name. The path is
     // absolute, so it cannot pass for an option.
-    if (file.empty() || file[0] != '/')
+    if (file.empty() || file[0] != '/' || !is_regular_file(file))
         return false;
     if (program_run({"cksum", file}, [&](const char *d, size_t n) { out.append(d, n); }) != 0)
         return false;
@@ -110,9 +111,106 @@ static bool checksum_matches(const std::string &file, const std::string &expecte
     return end != out.c_str() && *end == ' ' && actual == expected;
 }
 
-static bool is_regular_file(const std::string &path) {
+// With a key on the device, only a program signed with it is installed.
+static bool signature_accepted(const std::string &program, std::string *why) {
+    const std::string key_path = os_path(CANUPDATE_KEY_FILE);
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (lstat(key_path.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
+    std::vector<uint8_t> pem, signature;
+    uint8_t key[UPDATE_KEY_SIZE];
+    if (!os_file_read_all(key_path, UPDATE_KEY_FILE_MAX, &pem) ||
+        !UpdateSignature_ParsePublicKey(std::string(pem.begin(), pem.end()), key)) {
+        *why = "the update key " CANUPDATE_KEY_FILE " cannot be read";
+        return false;
+    }
+    if (!os_file_read_all(program + CANUPDATE_SIGNATURE_SUFFIX, UPDATE_SIGNATURE_SIZE, &signature) ||
+        !UpdateSignature_VerifyFile(key, program, signature.data(), signature.size())) {
+        *why = "the program is not signed with the update key";
+        return false;
+    }
+    return true;
+}
+
+// What may be unpacked: the archive's own limit, and no more than the
+// medium holds while keeping room for a copy of the running program.
+static UPDATE_ARCHIVE_LIMITS_T unpack_limits(void) {
+    UPDATE_ARCHIVE_LIMITS_T limits = {UPDATE_MAX_UNPACKED, os_clock_now_us() + UPDATE_UNPACK_TIME_LIMIT_US};
+    struct statvfs fs;
+    if (statvfs(os_path(UPDATE_UNPACK_DIR).c_str(), &fs) == 0) {
+        uint64_t free_bytes = uint64_t(fs.f_bavail) * fs.f_frsize;
+        struct stat st;
+        uint64_t reserve = stat(UPDATE_PROGRAM_RUNNING, &st) == 0 ? uint64_t(st.st_size) : 0;
+        uint64_t room = free_bytes > reserve ? free_bytes - reserve : 0;
+        if (room < limits.max_unpacked)
+            limits.max_unpacked = room;
+    }
+    return limits;
+}
+
+// Moves everything under from into to, folder by folder; a file replaces
+// a file, and anything but a folder in a folder's place is removed first.
+static bool move_tree(const std::string &from, const std::string &to, const std::string &staging) {
+    DIR *d = opendir(from.c_str());
+    if (d == nullptr)
+        return false;
+    bool ok = true;
+    while (ok) {
+        errno = 0;
+        dirent *e = readdir(d);
+        if (e == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string src = from + "/" + name, dst = to + "/" + name;
+        struct stat s, t;
+        if (dst == staging || lstat(src.c_str(), &s) != 0) {
+            ok = false;
+        } else if (S_ISDIR(s.st_mode)) {
+            bool there = lstat(dst.c_str(), &t) == 0;
+            if (there && !S_ISDIR(t.st_mode) && os_file_unlink(dst) != 0)
+                ok = false;
+            else if ((!there || !S_ISDIR(t.st_mode)) && os_file_mkdir(dst, UPDATE_PROGRAM_MODE) != 0)
+                ok = false;
+            else
+                ok = move_tree(src, dst, staging);
+        } else {
+            ok = os_file_rename(src, dst) == 0;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+// The staging folder, fresh and empty, under its real path: the secure
+// extraction refuses to pass through any link, our own included.
+static bool make_staging(std::string *path) {
+    const std::string staging = os_path(UPDATE_STAGING);
+    if (os_file_remove_tree(staging) != 0 || os_file_mkdir(staging, UPDATE_STAGING_MODE) != 0)
+        return false;
+    char real[PATH_MAX];
+    if (realpath(staging.c_str(), real) == nullptr)
+        return false;
+    *path = real;
+    return true;
+}
+
+static bool unpack_and_check(const std::string &archive_path, std::string *staging, std::string *why) {
+    if (!make_staging(staging)) {
+        *why = "no staging folder";
+        return false;
+    }
+    if (!UpdateArchive_Extract(archive_path, *staging, unpack_limits(), why))
+        return false;
+    const std::string program = *staging + "/" UPDATE_PROGRAM_NAME;
+    if (!checksum_matches(program, *staging + "/" UPDATE_CKSUM_NAME)) {
+        *why = "no program with a matching checksum";
+        return false;
+    }
+    return signature_accepted(program, why);
 }
 
 static int fail_install(void) {
@@ -137,12 +235,14 @@ void CANUpdate_StartProgramming(uint32_t checksum, uint32_t size) {
     start_time.store(now_ns());
     if (archive >= 0)
         close(archive);
-    archive = open(os_path(UPDATE_ARCHIVE).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    FILE *f = fopen(UPDATE_CKSUM_LOCAL, "w");
-    if (f) {
-        fprintf(f, "%u\n", checksum);
-        fclose(f);
-    }
+    // A new file of our own: whatever is at the name (a link planted there
+    // would take every later archive elsewhere) goes first.
+    const std::string path = os_path(UPDATE_ARCHIVE);
+    unlink(path.c_str());
+    archive = os_file_open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    char text[16];
+    int n = snprintf(text, sizeof text, "%u\n", checksum);
+    os_file_replace(UPDATE_CKSUM_LOCAL, text, size_t(n));
 }
 
 CANUPDATE_LINE_RESULT_T CANUpdate_WriteLine(uint8_t line_number, const uint8_t *data, uint8_t len) {
@@ -152,6 +252,9 @@ CANUPDATE_LINE_RESULT_T CANUpdate_WriteLine(uint8_t line_number, const uint8_t *
         return {CANUPDATE_LINE_WRONG_NUMBER, next_line_number};
     if (len > 0 && !data)
         len = 0;
+    // Nothing is taken past the announced size.
+    if (uint64_t(bytes_written.load()) + block_length.load() + len > length.load())
+        return {CANUPDATE_LINE_NOT_OPEN, 0};
     // A short line earlier on can leave too little room: write the block
     // out first rather than run past its end.
     if (block_length.load() + len > CANUPDATE_BLOCK_SIZE)
@@ -177,34 +280,32 @@ int CANUpdate_StopProgramming(void) {
     if (!checksum_matches(archive_path, UPDATE_CKSUM_LOCAL))
         return CANUPDATE_WRONG_CHECKSUM;
 
-    const std::string program_new = os_path(UPDATE_PROGRAM_NEW);
-    const std::string program_old = os_path(UPDATE_PROGRAM_OLD);
     os_clock_sleep_us(UPDATE_UNPACK_PAUSE_US);
-    // Only what this archive brings may be installed, never a leftover of an
-    // earlier, failed one.
-    unlink(program_new.c_str());
-    unlink(os_path(UPDATE_CKSUM_NEW).c_str());
-    std::string why;
-    bool unpacked = false;
-    // The archive comes from outside: nothing of it is unpacked unless
-    // every member is a plain file or folder that stays inside /app.
-    if (UpdateArchive_IsSafe(archive_path, &why))
-        unpacked = run_command({"tar", "-xjf", archive_path, "-C", os_path(UPDATE_UNPACK_DIR)}) == 0 &&
-                   is_regular_file(program_new) && checksum_matches(program_new, os_path(UPDATE_CKSUM_NEW));
-    else
+    // Unpacked aside and checked there: nothing reaches /app unless the
+    // whole archive was accepted and its program matches.
+    std::string staging, why;
+    bool unpacked = unpack_and_check(archive_path, &staging, &why);
+    if (!unpacked)
         printf("Display update refused: %s\n", why.c_str());
 
-    unlink(program_old.c_str()); // whether or not the new one can be installed
+    const std::string program_new = os_path(UPDATE_PROGRAM_NEW);
+    const std::string program_old = os_path(UPDATE_PROGRAM_OLD);
+    os_file_unlink(program_old); // whether or not the new one can be installed
+    if (unpacked)
+        unpacked = move_tree(staging, os_path(UPDATE_UNPACK_DIR), staging);
+    os_file_remove_tree(os_path(UPDATE_STAGING));
     if (!unpacked)
         return fail_install();
 
-    if (link(UPDATE_PROGRAM_RUNNING, program_old.c_str()) != 0 ||
-        chmod(program_old.c_str(), UPDATE_PROGRAM_MODE) != 0 || unlink(UPDATE_PROGRAM_RUNNING) != 0 ||
-        link(program_new.c_str(), UPDATE_PROGRAM_RUNNING) != 0 || unlink(program_new.c_str()) != 0)
+    // The running program is replaced by one rename, so that at every
+    // moment there is a whole program under its name, the old or the new.
+    if (os_file_chmod(program_new, UPDATE_PROGRAM_MODE) != 0 || os_file_link(UPDATE_PROGRAM_RUNNING, program_old) != 0 ||
+        os_file_chmod(program_old, UPDATE_PROGRAM_MODE) != 0 ||
+        os_file_rename(program_new, UPDATE_PROGRAM_RUNNING) != 0)
         return fail_install();
-    int chmod_result = chmod(UPDATE_PROGRAM_RUNNING, UPDATE_PROGRAM_MODE);
+    os_file_sync_dir(UPDATE_PROGRAM_RUNNING);
     sync();
-    return chmod_result == 0 ? CANUPDATE_INSTALLED : CANUPDATE_INSTALL_FAILED;
+    return CANUPDATE_INSTALLED;
 }
 
 float CANUpdate_GetProgress_percent(void) {

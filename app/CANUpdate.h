@@ -22,6 +22,12 @@ constexpr uint32_t CANUPDATE_ID_START_ANSWER = 0x0FFFFFF4;
 constexpr uint32_t CANUPDATE_ID_LINE_ANSWER = 0x0FFFFFF5;
 constexpr uint32_t CANUPDATE_ID_END_ANSWER = 0x0FFFFFF6;
 
+// With this public key on the device (a PEM file, see UpdateSignature.h)
+// the archive must carry the program's signature, the program's name plus
+// CANUPDATE_SIGNATURE_SUFFIX, or it is refused.
+#define CANUPDATE_KEY_FILE "/app/data/config/update-key.pem"
+#define CANUPDATE_SIGNATURE_SUFFIX ".sig"
+
 // Bytes collected before they are written to the archive.
 constexpr uint32_t CANUPDATE_BLOCK_SIZE = 1792;
 
@@ -49,12 +55,16 @@ struct CANUPDATE_LINE_RESULT_T {
 // expected checksum into "cksum.txt".
 void CANUpdate_StartProgramming(uint32_t checksum, uint32_t size);
 
-// Accepts the line when it is the one expected next (numbers wrap after 255).
+// Accepts the line when it is the one expected next (numbers wrap after 255)
+// and fits within the announced size (else status 2, nothing stored).
 CANUPDATE_LINE_RESULT_T CANUpdate_WriteLine(uint8_t line_number, const uint8_t *data, uint8_t length);
 
 // Finishes the transfer, checks and installs: CANUPDATE_INSTALLED, or 1
-// wrong size, 2 archive checksum wrong, 3 unsafe archive, unpacking or
-// installation failed. Blocks for at least 5 seconds before unpacking.
+// wrong size, 2 archive checksum wrong, 3 unsafe or unsigned archive,
+// unpacking or installation failed. The archive is unpacked into a staging
+// folder, checked there and only then moved into /app; the running
+// program is replaced by a rename. Blocks for at least 5 seconds before
+// unpacking.
 int CANUpdate_StopProgramming(void);
 
 // Share of the announced size received, 0 to 100; 0 without a transfer.

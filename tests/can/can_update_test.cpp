@@ -9,6 +9,7 @@
 
 #include "CANCommunicator.h"
 #include "CANUpdate.h"
+#include "UpdateArchive.h"
 #include "os/os_program.h"
 #include "can.h"
 #include "can_drv.h"
@@ -26,15 +27,20 @@ std::vector<uint8_t> bytes(const std::string &s) {
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-// One tar member: header and padded body.
-std::string tar_member(const std::string &name, char type, const std::string &body = "",
-                       const std::string &linkname = "") {
+// One tar header block; sizes past the octal field go in base-256.
+std::string tar_header(const std::string &name, char type, uint64_t size, const std::string &linkname = "") {
     char h[512] = {};
     memcpy(h, name.c_str(), name.size() < 100 ? name.size() : 100);
     snprintf(h + 100, 8, "%07o", 0755);
     snprintf(h + 108, 8, "%07o", 0);
     snprintf(h + 116, 8, "%07o", 0);
-    snprintf(h + 124, 12, "%011o", unsigned(body.size()));
+    if (size < (1ull << 33)) {
+        snprintf(h + 124, 12, "%011llo", static_cast<unsigned long long>(size));
+    } else {
+        h[124] = char(0x80);
+        for (int i = 0; i < 8; i++)
+            h[135 - i] = char(size >> (8 * i));
+    }
     snprintf(h + 136, 12, "%011o", 0);
     h[156] = type;
     memcpy(h + 157, linkname.c_str(), linkname.size());
@@ -45,10 +51,24 @@ std::string tar_member(const std::string &name, char type, const std::string &bo
     for (unsigned char c : h)
         sum += c;
     snprintf(h + 148, 8, "%06o", sum);
-    std::string out(h, 512);
-    out += body;
+    return std::string(h, 512);
+}
+
+// One tar member: header and padded body.
+std::string tar_member(const std::string &name, char type, const std::string &body = "",
+                       const std::string &linkname = "") {
+    std::string out = tar_header(name, type, body.size(), linkname) + body;
     out.append((512 - body.size() % 512) % 512, '\0');
     return out;
+}
+
+// A pax record "<length> key=value\n".
+std::string pax_record(const std::string &key, const std::string &value) {
+    std::string rest = " " + key + "=" + value + "\n";
+    size_t n = rest.size() + 1;
+    while (std::to_string(n).size() + rest.size() != n)
+        n++;
+    return std::to_string(n) + rest;
 }
 
 std::string cksum_text(const std::string &data) {
@@ -96,6 +116,26 @@ class UpdateTest : public vexor_test::SimRootTest {
         EXPECT_TRUE(write_file(m_root.file("raw.tar"), members + std::string(1024, '\0')));
         EXPECT_EQ(program_run({"bzip2", "-kf", m_root.file("raw.tar")}), 0);
         return bytes(read_file(m_root.file("raw.tar.bz2")));
+    }
+
+    // bzip2 of data, as the bzip2 program makes it.
+    std::string bzip2(const std::string &data) {
+        EXPECT_TRUE(write_file(m_root.file("piece"), data));
+        EXPECT_EQ(program_run({"bzip2", "-kf", m_root.file("piece")}), 0);
+        return read_file(m_root.file("piece.bz2"));
+    }
+    // A small archive of huge content: tar headers, then count zero bytes
+    // as repeats of one compressed stream of zeros (bzip2 readers join
+    // streams), then the end of the archive.
+    std::vector<uint8_t> zeros_archive(const std::string &head, uint64_t count, const std::string &tail) {
+        const uint64_t piece = 4ull << 20;
+        EXPECT_EQ(count % piece, 0u);
+        std::string zeros = bzip2(std::string(piece, '\0'));
+        std::string out = bzip2(head);
+        for (uint64_t i = 0; i < count / piece; i++)
+            out += zeros;
+        out += bzip2(tail + std::string(1024, '\0'));
+        return bytes(out);
     }
 
     // Streams the archive through the bus as the MCM would; edit may change
@@ -316,30 +356,124 @@ TEST_F(UpdateTest, a_failed_update_leaves_the_running_program_alone) {
     EXPECT_FALSE(file_exists(app("mem")));
 }
 
-TEST_F(UpdateTest, hostile_members_are_refused_before_anything_is_unpacked) {
-    const std::string prog = "p";
-    std::vector<uint8_t> archive = raw_archive(
-        tar_member("early", '0', "x") + tar_member("Q5_Display", '0', prog) +
-        tar_member("cksum.txt", '0', cksum_text(prog)) + tar_member("late", '2', "", "/etc/passwd"));
-    EXPECT_EQ(transfer(archive), 3);
-    EXPECT_FALSE(file_exists(app("early")));
-    EXPECT_FALSE(file_exists(app("Q5_Display")));
+struct HostileCase {
+    const char *name;
+    std::function<std::vector<uint8_t>(UpdateTest &)> archive;
+};
 
-    // A global header names every member after it.
-    archive = raw_archive(
-        tar_member("early", '0', "x") + tar_member("pax_global_header", 'g', "22 path=../../escaped\n") +
-        tar_member("Q5_Display", '0', prog) + tar_member("cksum.txt", '0', cksum_text(prog)));
-    EXPECT_EQ(transfer(archive), 3);
-    EXPECT_FALSE(file_exists(app("early")));
+TEST_F(UpdateTest, hostile_archives_are_refused_and_leave_nothing_behind) {
+    const std::string prog = "p";
+    const std::string program = tar_member("Q5_Display", '0', prog) + tar_member("cksum.txt", '0', cksum_text(prog));
+    const std::string early = tar_member("early", '0', "x");
+    // A member whose pax size says 0 while its own header says 1024: what
+    // follows is a header to tar, and data to a reader that ignores pax.
+    auto hidden = [&](char type, const std::string &link) {
+        return early + tar_member("PaxHeaders/a", 'x', pax_record("size", "0")) + tar_header("a", '0', 1024) +
+               tar_member("planted", type, "", link) + std::string(512, '\0') + program;
+    };
+    const HostileCase cases[] = {
+        {"link after the program", [&](UpdateTest &t) { return t.raw_archive(early + program + tar_member("late", '2', "", "/etc/passwd")); }},
+        {"symbolic link hidden by a pax size", [&](UpdateTest &t) { return t.raw_archive(hidden('2', "/tmp")); }},
+        {"hard link hidden by a pax size", [&](UpdateTest &t) { return t.raw_archive(hidden('1', "early")); }},
+        {"FIFO hidden by a pax size", [&](UpdateTest &t) { return t.raw_archive(hidden('6', "")); }},
+        {"sparse name leaving the folder",
+         [&](UpdateTest &t) {
+             return t.raw_archive(early + program +
+                                  tar_member("PaxHeaders/late", 'x', pax_record("GNU.sparse.name", "a/../../escaped")) +
+                                  tar_member("late", '0', "x"));
+         }},
+        {"pax record of negative length",
+         [&](UpdateTest &t) { return t.raw_archive(early + tar_member("PaxHeaders/p", 'x', "-6 x\n") + program); }},
+        {"pax header of 100 KiB",
+         [&](UpdateTest &t) {
+             return t.raw_archive(early + tar_member("PaxHeaders/p", 'x', pax_record("comment", std::string(100 << 10, 'c'))) + program);
+         }},
+        {"long name of 100 KiB",
+         [&](UpdateTest &t) {
+             return t.raw_archive(early + tar_member("././@LongLink", 'L', std::string(100 << 10, 'n') + '\0') +
+                                  tar_member("n", '0', "x") + program);
+         }},
+        {"pax header of 2 GiB",
+         [&](UpdateTest &t) { return t.zeros_archive(early + tar_header("PaxHeaders/p", 'x', 2ull << 30), 2ull << 30, program); }},
+        {"member of 1 GiB of zeros",
+         [&](UpdateTest &t) { return t.zeros_archive(early + program + tar_header("fill", '0', 1ull << 30), 1ull << 30, ""); }},
+    };
+    for (const HostileCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(transfer(c.archive(*this)), 3);
+        EXPECT_EQ(read_file("Q5_Display"), "old program");
+        for (const char *left : {"early", "planted", "a", "n", "fill", "Q5_Display", "escaped", ".update-staging"})
+            EXPECT_FALSE(file_exists(app(left))) << left;
+        EXPECT_FALSE(file_exists(m_root.file("escaped")));
+    }
+}
+
+TEST_F(UpdateTest, what_is_installed_is_what_was_checked) {
+    // A global header renames nothing for the reader that unpacks, so its
+    // name cannot lead anywhere either.
+    const std::string prog = "new";
+    std::vector<uint8_t> archive =
+        raw_archive(tar_member("pax_global_header", 'g', pax_record("path", "../../escaped")) +
+                    tar_member("Q5_Display", '0', prog) + tar_member("cksum.txt", '0', cksum_text(prog)));
+    EXPECT_EQ(transfer(archive), CANUPDATE_INSTALLED);
+    EXPECT_EQ(read_file("Q5_Display"), prog);
     EXPECT_FALSE(file_exists(m_root.file("escaped")));
 
-    // GNU tar takes a sparse file's name from its extended header.
-    archive = raw_archive(tar_member("early", '0', "x") + tar_member("Q5_Display", '0', prog) +
-                          tar_member("cksum.txt", '0', cksum_text(prog)) +
-                          tar_member("PaxHeaders/late", 'x', "35 GNU.sparse.name=a/../../escaped\n") +
-                          tar_member("late", '0', "x"));
-    EXPECT_EQ(transfer(archive), 3);
-    EXPECT_FALSE(file_exists(app("early")));
+    // Links planted where the update writes are replaced, never written
+    // through.
+    const std::string outside = m_root.file("outside");
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    unlink(app("Q5_Display.tar.bz2").c_str());
+    ASSERT_EQ(symlink((outside + "/archive").c_str(), app("Q5_Display.tar.bz2").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/cksum").c_str(), "cksum.txt.new"), 0);
+    ASSERT_EQ(rename("cksum.txt.new", "cksum.txt"), 0);
+    ASSERT_EQ(symlink(outside.c_str(), app("bin2").c_str()), 0);
+    ASSERT_TRUE(write_file(app("bin/kept"), "kept"));
+    archive = tar_archive({{"Q5_Display", "newer"}, {"cksum.txt", cksum_text("newer")}, {"bin/ioboard0.bin", "fw"}, {"bin2/x", "x"}});
+    EXPECT_EQ(transfer(archive), CANUPDATE_INSTALLED);
+    EXPECT_EQ(read_file("Q5_Display"), "newer");
+    EXPECT_EQ(read_file(app("bin/ioboard0.bin")), "fw");
+    EXPECT_EQ(read_file(app("bin/kept")), "kept") << "folders are merged";
+    EXPECT_EQ(read_file(app("bin2/x")), "x");
+    EXPECT_EQ(mode_of(app("Q5_Display.tar.bz2")) & S_IFMT, S_IFREG);
+    EXPECT_EQ(mode_of(app("bin2")) & S_IFMT, S_IFDIR);
+    EXPECT_EQ(mode_of("cksum.txt") & S_IFMT, S_IFREG);
+    EXPECT_FALSE(file_exists(outside + "/archive"));
+    EXPECT_FALSE(file_exists(outside + "/cksum"));
+    EXPECT_FALSE(file_exists(outside + "/x"));
+}
+
+TEST_F(UpdateTest, the_archive_check_holds_to_its_limits) {
+    std::string member = tar_member("Q5_Display", '0', std::string(10000, 'x'));
+    std::vector<uint8_t> a = raw_archive(member);
+    const uint64_t now = os_clock_now_us();
+    const uint64_t need = 10000 + UPDATE_ARCHIVE_MEMBER_COST;
+    EXPECT_TRUE(UpdateArchive_IsSafeData(a.data(), a.size(), {need, 0}));
+    std::string why;
+    EXPECT_FALSE(UpdateArchive_IsSafeData(a.data(), a.size(), {need - 1, 0}, &why));
+    EXPECT_EQ(why, "archive unpacks to more than " + std::to_string(need - 1) + " bytes");
+    EXPECT_FALSE(UpdateArchive_IsSafeData(a.data(), a.size(), {need, now}, &why));
+    EXPECT_EQ(why, "unpacking took too long");
+    EXPECT_TRUE(UpdateArchive_IsSafeData(a.data(), a.size(), {need, now + 1}));
+
+    // Header bodies up to the limit are read, beyond it refused.
+    const size_t fits = UPDATE_ARCHIVE_MAX_HEADER - 16;
+    a = raw_archive(tar_member("PaxHeaders/p", 'x', pax_record("comment", std::string(fits, 'c'))) + member);
+    EXPECT_TRUE(UpdateArchive_IsSafeData(a.data(), a.size(), {1 << 20, 0}, &why)) << why;
+    a = raw_archive(tar_member("PaxHeaders/p", 'x', pax_record("comment", std::string(fits + 8192, 'c'))) + member);
+    EXPECT_FALSE(UpdateArchive_IsSafeData(a.data(), a.size(), {1 << 20, 0}, &why));
+    EXPECT_EQ(why, "member headers too large");
+}
+
+TEST_F(UpdateTest, no_line_is_taken_past_the_announced_size) {
+    start(0, 10);
+    EXPECT_EQ(line({0, 1, 2, 3, 4, 5, 6, 7}), std::make_pair(0, 0));
+    EXPECT_EQ(line({1, 1, 2, 3, 4}), std::make_pair(2, 0)) << "7 + 4 bytes pass 10";
+    EXPECT_EQ(line({1, 1, 2, 3}), std::make_pair(0, 1));
+    EXPECT_EQ(line({2, 1}), std::make_pair(2, 0));
+    EXPECT_FLOAT_EQ(CANUpdate_GetProgress_percent(), 100.0f);
+    EXPECT_EQ(CANUpdate_StopProgramming(), CANUPDATE_WRONG_CHECKSUM) << "the size is right";
+    EXPECT_EQ(read_file(app("Q5_Display.tar.bz2")).size(), 10u);
 }
 
 TEST_F(UpdateTest, lines_are_taken_only_in_order_and_only_in_a_transfer) {
