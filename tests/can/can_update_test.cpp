@@ -10,6 +10,9 @@
 #include "CANCommunicator.h"
 #include "CANUpdate.h"
 #include "UpdateArchive.h"
+#include "UpdateSignature.h"
+#include "update_signing.h"
+#include <sodium.h>
 #include "os/os_program.h"
 #include "can.h"
 #include "can_drv.h"
@@ -578,6 +581,62 @@ TEST_F(UpdateTest, time_remaining_follows_the_average_rate_and_is_cached_for_300
     EXPECT_EQ(CANUpdate_GetTimeRemaining_seconds(), 10u) << "cached";
     os_clock_advance_ms(10'000);
     EXPECT_EQ(CANUpdate_GetTimeRemaining_seconds(), 20u);
+}
+
+} // namespace
+
+namespace {
+
+struct Key {
+    uint8_t seed[UPDATE_KEY_SIZE];
+    uint8_t pub[UPDATE_KEY_SIZE];
+    explicit Key(uint8_t fill) {
+        memset(seed, fill, sizeof seed);
+        uint8_t sk[crypto_sign_SECRETKEYBYTES];
+        EXPECT_EQ(crypto_sign_seed_keypair(pub, sk, seed), 0);
+    }
+    std::vector<uint8_t> sign(const std::vector<uint8_t> &archive) const {
+        std::vector<uint8_t> out;
+        EXPECT_EQ(update_archive_sign(archive, UpdateSignature_SecretKeyPem(seed), &out), "");
+        return out;
+    }
+};
+
+TEST_F(UpdateTest, with_a_key_on_the_device_only_a_program_signed_with_it_is_installed) {
+    const Key key(1), other(2);
+    std::vector<uint8_t> plain = good_archive("signed program");
+    ASSERT_TRUE(write_file(root_path(CANUPDATE_KEY_FILE), UpdateSignature_PublicKeyPem(key.pub)));
+    EXPECT_EQ(transfer(plain), CANUPDATE_INSTALL_FAILED) << "unsigned";
+    EXPECT_EQ(transfer(other.sign(plain)), CANUPDATE_INSTALL_FAILED) << "another key";
+    EXPECT_EQ(read_file("Q5_Display"), "old program");
+
+    ASSERT_TRUE(write_file(root_path(CANUPDATE_KEY_FILE), "no key"));
+    EXPECT_EQ(transfer(key.sign(plain)), CANUPDATE_INSTALL_FAILED) << "a key that cannot be read refuses all";
+
+    ASSERT_TRUE(write_file(root_path(CANUPDATE_KEY_FILE), UpdateSignature_PublicKeyPem(key.pub)));
+    EXPECT_EQ(transfer(key.sign(plain)), CANUPDATE_INSTALLED);
+    EXPECT_EQ(read_file("Q5_Display"), "signed program");
+
+    // Signing again replaces the signature rather than adding another.
+    std::vector<uint8_t> twice = key.sign(other.sign(good_archive("again")));
+    EXPECT_EQ(transfer(twice), CANUPDATE_INSTALLED);
+    EXPECT_EQ(read_file("Q5_Display"), "again");
+}
+
+TEST(UpdateSignature, keys_read_back_as_written_and_only_ed25519_pem_is_taken) {
+    const Key key(7);
+    uint8_t back[UPDATE_KEY_SIZE];
+    ASSERT_TRUE(UpdateSignature_ParsePublicKey(UpdateSignature_PublicKeyPem(key.pub), back));
+    EXPECT_EQ(memcmp(back, key.pub, sizeof back), 0);
+    ASSERT_TRUE(UpdateSignature_ParseSecretKey(UpdateSignature_SecretKeyPem(key.seed), back));
+    EXPECT_EQ(memcmp(back, key.seed, sizeof back), 0);
+    // openssl's own output for a key: the same layout.
+    EXPECT_TRUE(UpdateSignature_ParsePublicKey(
+        "-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEAwUqzV9cBxlXsicZf3RLZPQqP0eMqIwUBJhGMAeCuESc=\n-----END PUBLIC KEY-----\n",
+        back));
+    EXPECT_FALSE(UpdateSignature_ParsePublicKey(UpdateSignature_SecretKeyPem(key.seed), back));
+    EXPECT_FALSE(UpdateSignature_ParseSecretKey(UpdateSignature_PublicKeyPem(key.pub), back));
+    EXPECT_FALSE(UpdateSignature_ParsePublicKey("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", back));
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <sodium.h>
+
+#include "CANUpdate.h"
+#include "UpdateSignature.h"
 #include "os/os_program.h"
 #include "can_update_sender.h"
 #include "display_process.h"
@@ -32,8 +37,9 @@ pid_t spawn(const std::vector<std::string> &args) {
 }
 
 // The display and the MCM simulator on one virtual bus: the simulator
-// streams a real bzip2 tar archive, the display checks and installs it, and
-// the simulator exits with the display's result.
+// signs and streams a real bzip2 tar archive, the display (holding the
+// public key) checks and installs it, and the simulator exits with the
+// display's result.
 TEST(DisplayUpdateEndToEnd, the_mcm_simulator_installs_a_new_program_on_the_running_display) {
     ScratchDir scratch;
     std::string root = scratch.file("root");
@@ -47,11 +53,17 @@ TEST(DisplayUpdateEndToEnd, the_mcm_simulator_installs_a_new_program_on_the_runn
     // launcher leaves it.
     ASSERT_TRUE(write_file(root + "/work/Q5_Display", "old display program"));
 
+    uint8_t seed[UPDATE_KEY_SIZE], pub[UPDATE_KEY_SIZE], secret[crypto_sign_SECRETKEYBYTES];
+    memset(seed, 5, sizeof seed);
+    ASSERT_EQ(crypto_sign_seed_keypair(pub, secret, seed), 0);
+    ASSERT_TRUE(write_file(scratch.file("update-key.pem"), UpdateSignature_SecretKeyPem(seed)));
+    ASSERT_TRUE(write_file(root + CANUPDATE_KEY_FILE, UpdateSignature_PublicKeyPem(pub)));
+
     DisplayProcess display(root, {{"WATCHDOG_OFF", "1"}});
     ASSERT_TRUE(display.start());
     ASSERT_TRUE(display.wait_for_output("CAN status:"));
 
-    pid_t sim = spawn({BIN + "/vexor-mcm-sim", "--root", root, "--send-update", archive});
+    pid_t sim = spawn({BIN + "/vexor-mcm-sim", "--root", root, "--sign-key", scratch.file("update-key.pem"), "--send-update", archive});
     ASSERT_GT(sim, 0);
     // Reading the display's output meanwhile; checking and unpacking take
     // over 5 s on the display.
@@ -71,6 +83,7 @@ TEST(DisplayUpdateEndToEnd, the_mcm_simulator_installs_a_new_program_on_the_runn
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     EXPECT_EQ(read_file(root + "/app/Q5_Display-old"), "old display program");
     EXPECT_FALSE(file_exists(root + "/app/Q5_Display"));
+    EXPECT_EQ(read_file(root + "/app/Q5_Display.sig").size(), UPDATE_SIGNATURE_SIZE);
 
     display.send_signal(SIGTERM);
     ProcessResult end = display.wait();

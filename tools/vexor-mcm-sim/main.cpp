@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +43,8 @@ void on_signal(int) {
 void usage(FILE *out) {
     std::fprintf(
         out,
-        "Usage: vexor-mcm-sim [--root DIR] [--update-archive FILE] [--admin-delay MS]\n"
-        "       vexor-mcm-sim [--root DIR] --send-update FILE\n"
+        "Usage: vexor-mcm-sim [--root DIR] [--update-archive FILE] [--admin-delay MS] [--sign-key KEY]\n"
+        "       vexor-mcm-sim [--root DIR] [--sign-key KEY] --send-update FILE\n"
         "       vexor-mcm-sim [--root DIR] --command \"LINE\"\n"
         "\n"
         "Takes the MCM's place on the simulator's CAN bus (port 0 under DIR, default\n"
@@ -61,6 +63,9 @@ void usage(FILE *out) {
         "display's installation result: 0 installed, 1 wrong size, 2 wrong checksum,\n"
         "3 refused or not installed, 4 when the display stopped answering.\n"
         "Other failures exit with 64 (usage) or 70 (no bus, unreadable archive).\n"
+        "With --sign-key (an Ed25519 private key in PEM form, as openssl genpkey\n"
+        "-algorithm ed25519 writes it) every archive sent carries the signature of\n"
+        "its program, Q5_Display.sig, which a display holding the public key needs.\n"
         "\n"
         "%s"
         "\n"
@@ -72,6 +77,7 @@ void usage(FILE *out) {
         "  vexor-mcm-sim --root /tmp/boat --command \"admin-result 10\"   # next USB action: no drive\n"
         "  vexor-mcm-sim --root /tmp/boat --command \"update-archive /tmp/Q5_Display.tar.bz2\"\n"
         "  vexor-mcm-sim --root /tmp/boat --send-update /tmp/Q5_Display.tar.bz2; echo $?\n"
+        "  vexor-mcm-sim --root /tmp/boat --sign-key update-key.pem --send-update /tmp/Q5_Display.tar.bz2\n"
         "  printf 'state 3\\nsoc 40\\nstatus\\n' | socat - UNIX-CONNECT:/tmp/boat/mcm-sim.sock\n"
         "  printf 'state 2\\nthrottle 80\\nwait 5000\\nthrottle 0\\nstate 4\\n' > trip.txt\n"
         "  vexor-mcm-sim --root /tmp/boat < trip.txt   # a scenario; it runs on after the file\n",
@@ -174,7 +180,7 @@ int main(int argc, char **argv) {
     std::string root;
     if (const char *env = std::getenv("VEXOR_SIM_ROOT"))
         root = env;
-    std::string command_line, update_archive, send_update;
+    std::string command_line, update_archive, send_update, sign_key;
     long admin_delay = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -196,6 +202,8 @@ int main(int argc, char **argv) {
             send_update = value();
         } else if (a == "--update-archive") {
             update_archive = value();
+        } else if (a == "--sign-key") {
+            sign_key = value();
         } else if (a == "--admin-delay") {
             admin_delay = std::strtol(value().c_str(), nullptr, 10);
         } else {
@@ -232,6 +240,14 @@ int main(int argc, char **argv) {
     McmNode node(model, transmit);
     SimCommands commands(model, node);
     UpdateStream stream(transmit);
+    if (!sign_key.empty()) {
+        std::ifstream in(sign_key);
+        std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in || !stream.set_sign_key(pem)) {
+            std::fprintf(stderr, "vexor-mcm-sim: %s is no Ed25519 private key in PEM form\n", sign_key.c_str());
+            return EXIT_USAGE;
+        }
+    }
     commands.update_archive = update_archive;
     if (admin_delay >= 0)
         node.admin_delay_ms = static_cast<uint32_t>(admin_delay);

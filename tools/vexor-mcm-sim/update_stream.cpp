@@ -1,5 +1,8 @@
 #include "update_stream.h"
 
+#include "UpdateSignature.h"
+#include "update_signing.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -38,11 +41,26 @@ std::string UpdateStream::start(const std::string &path, uint64_t now_ms) {
     if (!in)
         return "cannot read " + path;
     std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!m_signKey.empty()) {
+        std::vector<uint8_t> signed_archive;
+        std::string error = update_archive_sign(archive, m_signKey, &signed_archive);
+        if (!error.empty())
+            return "cannot sign " + path + ": " + error;
+        archive = std::move(signed_archive);
+    }
     m_sender = std::make_unique<UpdateSender>(std::move(archive));
     m_due = true;
     m_retries = 0;
     m_sent_ms = now_ms;
     return "";
+}
+
+bool UpdateStream::set_sign_key(const std::string &pem) {
+    uint8_t seed[UPDATE_KEY_SIZE];
+    if (!UpdateSignature_ParseSecretKey(pem, seed))
+        return false;
+    m_signKey = pem;
+    return true;
 }
 
 void UpdateStream::on_frame(const CAN_MSG_T &frame, uint64_t) {

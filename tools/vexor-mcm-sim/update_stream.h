@@ -16,7 +16,12 @@ class UpdateStream {
     using Sender = std::function<void(const CAN_MSG_T &)>;
     explicit UpdateStream(Sender send) : m_send(std::move(send)) {}
 
-    // Reads the archive and starts streaming it; an error text, or empty.
+    // Signs every archive from now on with this PEM private key; false when
+    // it is none.
+    bool set_sign_key(const std::string &pem);
+
+    // Reads the archive (signing it when a key is set) and starts streaming
+    // it; an error text, or empty.
     std::string start(const std::string &path, uint64_t now_ms);
     bool active() const { return m_sender != nullptr; }
 
@@ -33,6 +38,7 @@ class UpdateStream {
     void finish(int result, std::string error);
 
     Sender m_send;
+    std::string m_signKey;
     std::unique_ptr<UpdateSender> m_sender;
     bool m_due = false;
     uint64_t m_sent_ms = 0;
