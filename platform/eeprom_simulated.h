@@ -2,10 +2,16 @@
 // An EEPROM kept in a file of the data partition (folder "/app/data/config"):
 // a raw image, byte n of the file being offset n of the memory. The file is
 // at least minSize bytes, created zero-filled on first use, and grows on
-// demand up to maxSize. Before every write the current image is copied to
-// the backup file, which reads fall back to when the image is unreadable.
+// demand up to maxSize. Every write makes a new image in a temporary file,
+// syncs it and renames it over the old one, which becomes the backup.
+//
+// An image counts as lost when it is no regular file, larger than maxSize,
+// unreadable or, with an image check installed, fails it; reads then use
+// the backup, and a lost image never replaces a sound backup.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "eeprom_drv.h"
 #include "multithread.h"
@@ -29,21 +35,37 @@ class EEPROM_Simulated {
     // Bytes written at offset; 0, changing no file, when offset + length
     // passes maxSize or the write did not reach the file.
     int eepromWrite(unsigned offset, const unsigned char *buffer, unsigned length);
-    // Makes sure the image exists: restored from the backup when only that
-    // is left, else created with minSize zero bytes.
+    // Makes sure there is an image: when neither file is there, one of
+    // minSize zero bytes is created.
     void initFile();
+
+    // Tells a sound image from a damaged one (for example by a record's
+    // check value); null takes every readable image as sound.
+    typedef bool (*IMAGE_CHECK_T)(const unsigned char *image, size_t size);
+    void setImageCheck(IMAGE_CHECK_T check);
 
     const std::string &getFileName() const { return fileName; }
     const std::string &getBackupFileName() const { return backupFileName; }
     EEPROM_T getType() const { return type; }
 
   private:
+    struct Image {
+        bool loaded = false; // a regular file of at most maxSize bytes, read whole
+        bool sound = false;  // and passing the check
+        std::vector<unsigned char> bytes;
+    };
+    Image load(const std::string &name) const;
+    // The image reads use: the sound one of the two, the main file first.
+    const Image *choose(const Image &image, const Image &backup) const;
+    std::string path(const std::string &name) const;
+
     std::string fileName;
     std::string backupFileName;
     EEPROM_T type;
     MUTEX_T *mutex = nullptr;
     unsigned maxSize = DEFAULT_MAX_SIZE;
     unsigned minSize = DEFAULT_MIN_SIZE;
+    IMAGE_CHECK_T check = nullptr;
 };
 
 // The process's one simulated EEPROM, named after the program

@@ -6,6 +6,7 @@
 #include "buzzer_drv.h"
 #include "crc16.h"
 #include "eeprom_drv.h"
+#include "eeprom_simulated.h"
 #include "lcd_backlight.h"
 #include "timer_drv.h"
 
@@ -61,6 +62,12 @@ void save_locked() {
     eepromWrite(EEPROM_SIMULATED, 0, m_settings, SETTINGS_RECORD_SIZE);
 }
 
+// An image whose record fails its check is a damaged one: the simulated
+// EEPROM then serves its backup, and never replaces a sound backup by it.
+bool image_sound(const unsigned char *image, size_t size) {
+    return size >= SETTINGS_RECORD_SIZE && stored_check(image) == record_crc(image);
+}
+
 void settings_periodic_save(void *) {
     SettingsSave();
 }
@@ -68,6 +75,7 @@ void settings_periodic_save(void *) {
 } // namespace
 
 void SettingsInit(void) {
+    eeprom_simulated_instance().setImageCheck(image_sound);
     timer_register(settings_periodic_save, nullptr, SETTINGS_SAVE_PERIOD_MS, SETTINGS_SAVE_PERIOD_MS);
 
     bool valid;

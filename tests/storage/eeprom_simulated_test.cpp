@@ -14,6 +14,10 @@ using vexor_test::write_file;
 
 class EepromSimulatedTest : public StorageTest {
   protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        eeprom_simulated_instance().setImageCheck(nullptr); // the settings may have installed theirs
+    }
     std::string image_path() const {
         return root_path("/app/data/config/" + eeprom_simulated_instance().getFileName());
     }

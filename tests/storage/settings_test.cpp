@@ -1,4 +1,7 @@
 #include <atomic>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -6,6 +9,7 @@
 #include "crc16.h"
 #include "eeprom_simulated.h"
 #include "legacy/settings.h"
+#include "os/os_file.h"
 #include "storage_fixture.h"
 #include "timer_drv.h"
 
@@ -196,6 +200,98 @@ TEST_F(SettingsTest, periodic_save_and_toggle_may_run_at_once) {
     EXPECT_EQ(le32(stored(), 4), 20u);
     EXPECT_EQ(le32(stored(), 0),
               crc16(0x1D0F, reinterpret_cast<const unsigned char *>(stored().data()) + 4, 24));
+}
+
+} // namespace
+
+namespace {
+
+struct DamageCase {
+    const char *name;
+    std::function<void(const std::string &image)> damage;
+};
+
+// The damage a settings image may come to while its backup holds a good
+// record: each time the backup's record is used, the backup survives the
+// next save, and a restart after it finds the new record.
+TEST_F(SettingsTest, a_damaged_image_gives_way_to_its_backup_and_never_replaces_it) {
+    std::string torn = valid_record(41, 1);
+    torn[20] ^= 0x10; // cut mid-write
+    const DamageCase cases[] = {
+        {"record cut mid-write", [&](const std::string &p) { ASSERT_TRUE(write_file(p, torn)); }},
+        {"short image", [&](const std::string &p) { ASSERT_TRUE(write_file(p, torn.substr(0, 10))); }},
+        {"folder", [&](const std::string &p) { ASSERT_TRUE(write_file(p + "/x", "")); }},
+        {"dangling link", [&](const std::string &p) { ASSERT_EQ(symlink("/nowhere/at/all", p.c_str()), 0); }},
+        {"100 MB file",
+         [&](const std::string &p) {
+             ASSERT_TRUE(write_file(p, valid_record(50, 0)));
+             ASSERT_EQ(truncate(p.c_str(), 100 << 20), 0);
+         }},
+    };
+    const std::string good = valid_record(40, 1);
+    for (const DamageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(image_path());
+        ASSERT_TRUE(write_file(backup_path(), good + std::string(228, '\0')));
+        c.damage(image_path());
+        buzzer_mute(0);
+        SettingsInit();
+        EXPECT_EQ(SettingsIsBleepEnabled(), 0) << "the backup's record";
+        EXPECT_EQ(buzzer_is_on(), 0) << "no long beep";
+        SettingsSave(); // up to date: nothing to write
+        SettingsToggleBleep();
+        // Where a folder holds the image's place the new record can only go
+        // to the backup; else the backup stays as it was.
+        const std::string backup = read_file(backup_path()).substr(0, SETTINGS_RECORD_SIZE);
+        if (std::string(c.name) == "folder")
+            EXPECT_EQ(le32(backup, 4), 41u);
+        else
+            EXPECT_EQ(backup, good) << "the backup kept";
+        SettingsInit(); // a restart
+        EXPECT_EQ(SettingsIsBleepEnabled(), 1) << "the new record";
+        EXPECT_EQ(buzzer_is_on(), 0);
+    }
+}
+
+TEST_F(SettingsTest, a_fifo_in_the_image_place_neither_hangs_nor_loses_the_record) {
+    ASSERT_TRUE(write_file(backup_path(), valid_record(40, 1) + std::string(228, '\0')));
+    EXPECT_TRUE(vexor_test::returns_despite_fifo(image_path(), [] { SettingsInit(); }));
+    EXPECT_EQ(SettingsIsBleepEnabled(), 0);
+    SettingsToggleBleep();
+    SettingsInit();
+    EXPECT_EQ(SettingsIsBleepEnabled(), 1);
+}
+
+// Power lost or a write failing at every step of a save in turn: a restart
+// always finds the old record or the new one, never the defaults.
+TEST_F(SettingsTest, a_save_cut_or_failed_at_any_step_keeps_the_old_or_the_new_record) {
+    auto prepare = [&] {
+        std::filesystem::remove_all(root_path("/app/data/config"));
+        ASSERT_EQ(os_mkdirs(root_path("/app/data/config")), 0);
+        store(valid_record(40, 1));
+        ASSERT_TRUE(write_file(backup_path(), valid_record(39, 1) + std::string(228, '\0')));
+        SettingsInit();
+    };
+    prepare();
+    os_file_fault(0, OS_FILE_FAIL);
+    SettingsToggleBleep();
+    const unsigned steps = os_file_changes();
+    ASSERT_GE(steps, 3u);
+    for (OS_FILE_FAULT_T kind : {OS_FILE_CUT, OS_FILE_FAIL}) {
+        for (unsigned n = 1; n <= steps; n++) {
+            SCOPED_TRACE((kind == OS_FILE_CUT ? "cut at step " : "failed step ") + std::to_string(n));
+            prepare();
+            os_file_fault(n, kind);
+            SettingsToggleBleep();
+            os_file_fault(0, OS_FILE_FAIL);
+            SettingsInit();
+            unsigned char record[SETTINGS_RECORD_SIZE];
+            ASSERT_EQ(eepromRead(EEPROM_SIMULATED, 0, record, sizeof record), int(sizeof record));
+            const uint32_t counter = le32(std::string(reinterpret_cast<char *>(record), sizeof record), 4);
+            EXPECT_TRUE(counter == 40 || counter == 41) << "save counter " << counter;
+            EXPECT_EQ(SettingsIsBleepEnabled(), counter == 41 ? 1 : 0);
+        }
+    }
 }
 
 } // namespace
