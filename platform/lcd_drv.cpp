@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char *kDevicePath = "/dev/fb0";
 constexpr int kPageCount = 3;
+constexpr unsigned kBitsPerPixel = 16;
 
 // Atomic: lcd_swap looks at it before taking the lock.
 std::atomic<int> m_handleFB{-1};
@@ -39,6 +41,19 @@ int m_curBufferIndex = 0;
     _exit(-1);
 }
 
+// The compositor writes three pages of the model's size at 16 bits a pixel
+// through the mapping: a screen record that cannot hold them is refused
+// before anything is mapped. The size is worked out in 64 bits and must
+// fit the mapping's int.
+bool screen_fits(const fb_var_screeninfo &v, const PLATFORM_INFO_T &model, int *size) {
+    const uint64_t bytes = uint64_t(v.xres_virtual) * v.yres_virtual * (kBitsPerPixel / 8);
+    const bool fits = v.bits_per_pixel == kBitsPerPixel && v.xres >= model.screenWidth &&
+                      v.yres >= model.screenHeight && v.xres > 0 && v.yres > 0 && v.xres_virtual >= v.xres &&
+                      uint64_t(v.yres_virtual) >= uint64_t(v.yres) * kPageCount && bytes <= uint64_t(INT_MAX);
+    *size = fits ? static_cast<int>(bytes) : 0;
+    return fits;
+}
+
 } // namespace
 
 void lcd_init(int depth) {
@@ -55,8 +70,16 @@ void lcd_init(int depth) {
     m_screenInfo.yoffset = 0;
     fbdev_pan_display(fd, &m_screenInfo);
 
-    m_sizeFB = static_cast<int>(m_screenInfo.xres_virtual * m_screenInfo.yres_virtual *
-                                (m_screenInfo.bits_per_pixel / 8));
+    // The model's size, not the device's: xres and yres only place the pages.
+    GetPlatformInfo(&m_platformInfo);
+    if (!screen_fits(m_screenInfo, m_platformInfo, &m_sizeFB)) {
+        printf("LCD: Framebuffer /dev/fb0 cannot hold three %ux%u pages of 16 bits (%ux%u, virtual %ux%u, %u bits "
+               "per pixel)\n",
+               m_platformInfo.screenWidth, m_platformInfo.screenHeight, m_screenInfo.xres, m_screenInfo.yres,
+               m_screenInfo.xres_virtual, m_screenInfo.yres_virtual, m_screenInfo.bits_per_pixel);
+        fbdev_close(fd);
+        end_process();
+    }
     errno = 0;
     m_pFB = mmap(nullptr, static_cast<size_t>(m_sizeFB), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (m_pFB == MAP_FAILED) {
@@ -68,8 +91,6 @@ void lcd_init(int depth) {
         m_pBuffers[i] = static_cast<uint16_t *>(m_pFB) + page * i;
     m_curBufferIndex = 0;
 
-    // The model's size, not the device's: xres and yres only place the pages.
-    GetPlatformInfo(&m_platformInfo);
     m_screenWidth = static_cast<int>(m_platformInfo.screenWidth);
     m_screenHeight = static_cast<int>(m_platformInfo.screenHeight);
     m_handleFB = fd;

@@ -2,6 +2,7 @@
 #include "os/fbdev.h"
 
 #include "os/os_clock.h"
+#include "os/os_file.h"
 #include "os/os_paths.h"
 #include "platform_sysinfo.h"
 
@@ -23,6 +24,10 @@ constexpr unsigned kDefaultXres = 320;
 constexpr unsigned kDefaultYres = 240;
 constexpr unsigned kPages = 3;
 constexpr unsigned kBitsPerPixel = 16;
+// Beyond any panel: a record past these (negative numbers read as huge
+// ones) describes no device, and its size would not even fit the arithmetic.
+constexpr unsigned kMaxDimension = 16384;
+constexpr unsigned kMaxBitsPerPixel = 32;
 
 struct SIM_RECORD_T {
     unsigned xres, yres, xres_virtual, yres_virtual, bits_per_pixel, yoffset;
@@ -36,7 +41,7 @@ std::string info_path_of(const std::string &device) {
 }
 
 int read_record(const std::string &path, SIM_RECORD_T *rec) {
-    FILE *f = fopen(path.c_str(), "r");
+    FILE *f = os_file_fopen(path, "r");
     if (f == nullptr)
         return -1;
     *rec = {};
@@ -57,7 +62,9 @@ int read_record(const std::string &path, SIM_RECORD_T *rec) {
             rec->yoffset = value;
     }
     fclose(f);
-    if (rec->xres == 0 || rec->yres == 0 || rec->bits_per_pixel == 0) {
+    if (rec->xres == 0 || rec->yres == 0 || rec->bits_per_pixel == 0 || rec->bits_per_pixel % 8 != 0 ||
+        rec->bits_per_pixel > kMaxBitsPerPixel || rec->xres > kMaxDimension || rec->yres > kMaxDimension ||
+        rec->xres_virtual > kMaxDimension || rec->yres_virtual > kMaxDimension) {
         errno = EINVAL;
         return -1;
     }
@@ -106,6 +113,10 @@ int sim_open(const char *path) {
     std::string info = info_path_of(device);
     SIM_RECORD_T rec;
     if (read_record(info, &rec) != 0) {
+        // A record that is there but describes no device is refused, not
+        // replaced: the tester put it there.
+        if (errno != ENOENT)
+            return -1;
         // A new device is set up for the model's panel, as the board's is:
         // the compositor draws at the model's size.
         PLATFORM_INFO_T model{};

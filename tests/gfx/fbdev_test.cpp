@@ -101,3 +101,17 @@ TEST_F(FbdevSimTest, a_root_describing_another_panel_is_honoured) {
     EXPECT_EQ(read_file(root_path("/dev/fb1")).size(), 800u * 1440u * 2u);
     fbdev_close(fd);
 }
+
+TEST_F(FbdevSimTest, a_record_of_no_possible_panel_is_refused_and_kept) {
+    fbdev_close(m_fd);
+    m_fd = -1;
+    // Negative numbers read as huge ones; their product would overflow.
+    const std::string huge = "xres 4294967295\nyres 4294967295\nxres_virtual 4294967295\nyres_virtual "
+                             "4294967295\nbits_per_pixel 4294967288\nyoffset 0\n";
+    ASSERT_TRUE(write_file(root_path("/dev/fb1.info"), huge));
+    errno = 0;
+    EXPECT_EQ(fbdev_open("/dev/fb1"), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(read_file(root_path("/dev/fb1.info")), huge);
+    EXPECT_FALSE(file_exists(root_path("/dev/fb1")));
+}

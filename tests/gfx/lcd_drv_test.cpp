@@ -4,6 +4,7 @@
 #include "os/fbdev.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexor_test;
 
@@ -89,11 +90,12 @@ TEST_F(LcdDrvTest, a_missing_framebuffer_ends_the_process_with_status_minus_1) {
 }
 
 TEST_F(LcdDrvTest, a_refused_pan_is_reported_and_the_pages_go_on) {
-    // A device with room for two pages only: showing the third is refused.
+    // The device shrinks to two pages once mapped: showing the third is
+    // refused.
+    lcd_init();
     ASSERT_TRUE(
         write_file(root_path("/dev/fb0.info"),
                    "xres 320\nyres 240\nxres_virtual 320\nyres_virtual 480\nbits_per_pixel 16\nyoffset 0\n"));
-    lcd_init();
     testing::internal::CaptureStdout();
     lcd_swap();
     lcd_swap();
@@ -106,4 +108,30 @@ TEST_F(LcdDrvTest, a_refused_pan_is_reported_and_the_pages_go_on) {
     EXPECT_EQ(shown_yoffset(), 240u) << "page 1 stays on show";
     lcd_swap();
     EXPECT_EQ(shown_yoffset(), 0u);
+}
+
+struct ScreenCase {
+    const char *name;
+    const char *record;
+};
+
+TEST_F(LcdDrvTest, a_screen_that_cannot_hold_three_pages_is_refused_before_it_is_mapped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ScreenCase cases[] = {
+        {"8 bits per pixel", "xres 320\nyres 240\nxres_virtual 320\nyres_virtual 720\nbits_per_pixel 8\n"},
+        {"two pages", "xres 320\nyres 240\nxres_virtual 320\nyres_virtual 480\nbits_per_pixel 16\n"},
+        {"smaller than the model", "xres 160\nyres 120\nxres_virtual 160\nyres_virtual 360\nbits_per_pixel 16\n"},
+        {"32 bits per pixel", "xres 320\nyres 240\nxres_virtual 320\nyres_virtual 720\nbits_per_pixel 32\n"},
+    };
+    for (const ScreenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file(root_path("/dev/fb0.info"), c.record));
+        unlink(root_path("/dev/fb0").c_str());
+        EXPECT_EXIT(lcd_init(), testing::ExitedWithCode(255), "");
+    }
+    // A screen with room to spare is taken.
+    ASSERT_TRUE(write_file(root_path("/dev/fb0.info"),
+                           "xres 320\nyres 240\nxres_virtual 320\nyres_virtual 960\nbits_per_pixel 16\n"));
+    lcd_init();
+    EXPECT_EQ(lcd_get_width(), 320);
 }
