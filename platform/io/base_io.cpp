@@ -19,6 +19,7 @@ namespace {
 
 constexpr unsigned kSpeed115200 = 9; // speed index of 115200 bit/s
 constexpr unsigned kModeSwitchWaitMs = 250;
+constexpr unsigned kRetrySliceMs = 50;
 constexpr uint64_t kRefillPauseUs = 10000;
 constexpr int kWorkerPriority = 50;
 
@@ -747,7 +748,17 @@ bool BaseIO::ReadFirmware() {
     fclose(f);
     if ((n != FIRMWARE_FILE_SIZE && n != FIRMWARE_IMAGE_SIZE) || longer)
         return false;
+    // Erased flash all through: flashing it would only wipe the board, and
+    // its version 0xFF would ask for it again at every round.
+    bool program = false;
+    for (unsigned i = 0; i < IMAGE_VERSION_OFFSET && !program; i++)
+        program = image[i] != 0xFF;
+    if (!program) {
+        printf("I/O Board: Firmware file %s holds no program!\n", name);
+        return false;
+    }
     m_firmware = std::move(image);
+    m_flashFailures = 0;
     m_firmwareSize = static_cast<unsigned>(n);
     UpdateFirmwareChecksum();
     return true;
@@ -878,6 +889,7 @@ bool BaseIO::UpdateStandardFirmware() {
             printf("%s\n", failure);
             printf("I/O Board: %s flashing new Application v%d\n", "Failed", static_cast<int>(version));
             m_upgrading.store(false, std::memory_order_release);
+            FlashFailed(version);
             return false;
         }
         printf("I/O Board: %s flashing new Application v%d\n", "Succeeded", static_cast<int>(version));
@@ -898,6 +910,19 @@ bool BaseIO::UpdateStandardFirmware() {
     return true;
 }
 
+void BaseIO::FlashFailed(unsigned version) {
+    if (++m_flashFailures >= FLASH_ATTEMPTS) {
+        printf("I/O Board: Giving up flashing new Application v%d after %u attempts\n", static_cast<int>(version),
+               FLASH_ATTEMPTS);
+        m_firmware.reset();
+        m_firmwareSize = 0;
+        return;
+    }
+    // In slices, so that closing the board never waits for the pause.
+    for (unsigned waited = 0; waited < FLASH_RETRY_PAUSE_MS && !m_stopRequest.load(); waited += kRetrySliceMs)
+        ThreadSleepCurrent(kRetrySliceMs);
+}
+
 bool BaseIO::FlashNewFirmware(unsigned version) {
     if (!HasFirmware())
         return false;
@@ -909,6 +934,7 @@ bool BaseIO::FlashNewFirmware(unsigned version) {
                step == 1 ? "I/O Board: Failed to erase flash!" : "I/O Board: Failed to program flash!");
         printf("I/O Board: %s flashing new Application v%d\n", "Failed", static_cast<int>(version));
         m_upgrading.store(false, std::memory_order_release);
+        FlashFailed(version);
         return false;
     }
     // This board's flash is not read back; check the image itself.

@@ -59,6 +59,10 @@ class BaseIO {
     static constexpr unsigned IMAGE_VERSION_OFFSET = 0x7DFB;
     static constexpr unsigned IMAGE_CHECKSUM_OFFSET = 0x7DFC;
     static constexpr unsigned IMAGE_CHECKSUM_LENGTH_OFFSET = 0x7DFE;
+    // A flash that keeps failing is tried this often with a pause between;
+    // then the image is given up and the board runs what it has.
+    static constexpr unsigned FLASH_ATTEMPTS = 3;
+    static constexpr unsigned FLASH_RETRY_PAUSE_MS = 1000;
     static constexpr const char *FIRMWARE_PREFIX = "/app/bin/ioboard";
     static constexpr const char *FIRMWARE_SUFFIX = ".bin";
 
@@ -212,7 +216,8 @@ class BaseIO {
     // --- Firmware ---
 
     // Loads the image of this product and hardware version, repairing its
-    // stamped checksum in memory. False when no valid image was loaded.
+    // stamped checksum in memory. False when no valid image was loaded; an
+    // image without a single program byte (blank) is refused.
     bool ReadFirmware();
     FILE *OpenFirmwareFile();
     // Path of the firmware file of this board (platform path).
@@ -290,6 +295,11 @@ class BaseIO {
 
     std::unique_ptr<uint8_t[]> m_firmware;
     unsigned m_firmwareSize = 0;
+    unsigned m_flashFailures = 0; // of the image loaded
+
+    // Counts a failed flash: pauses before the next attempt, or gives the
+    // image up after the last.
+    void FlashFailed(unsigned version);
 };
 
 } // namespace IOInterface

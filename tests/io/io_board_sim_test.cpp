@@ -176,6 +176,52 @@ TEST_F(IoBoardSimTest, a_firmware_file_that_is_no_regular_file_is_no_image) {
               "I/O Board: Failed to open firmware file /app/bin/ioboard0.bin!\n");
 }
 
+TEST_F(IoBoardSimTest, an_image_without_a_program_is_refused_rather_than_flashed) {
+    std::string blank(kImage, '\xFF');
+    std::string stamps_only = blank; // the five stamp bytes but nothing to program
+    stamps_only[BaseIO::IMAGE_VERSION_OFFSET] = 3;
+    stamps_only[BaseIO::IMAGE_CHECKSUM_LENGTH_OFFSET + 1] = 0x10;
+    for (const std::string &bytes : {blank, stamps_only}) {
+        write_firmware("ioboard0.bin", bytes);
+        BaseIO io;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(io.ReadFirmware());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "I/O Board: Firmware file /app/bin/ioboard0.bin holds no program!\n");
+        EXPECT_FALSE(io.HasFirmware());
+    }
+
+    // A blank board with a blank image is never erased.
+    write_firmware("ioboard0.bin", blank);
+    BoardSim sim({"--blank"});
+    ASSERT_TRUE(sim.ready());
+    Q5StandardIO board;
+    ASSERT_EQ(board.Open(), IO_STATUS_OK);
+    ASSERT_TRUE(wait_until([&] { return starting_with(sim.received(), "$W").size() >= 3; }));
+    board.Close();
+    sim.stop();
+    EXPECT_EQ(starting_with(sim.received(), "$e,").size(), 0u);
+}
+
+TEST_F(IoBoardSimTest, a_flash_that_keeps_failing_is_tried_three_times_then_given_up) {
+    write_firmware("ioboard0.bin", Image(7, true).bytes);
+    BoardSim sim({"--blank", "--worn-flash"});
+    ASSERT_TRUE(sim.ready());
+    Q5StandardIO board;
+    ASSERT_EQ(board.Open(), IO_STATUS_OK);
+    // The board goes on being asked for its versions after the last attempt.
+    auto rounds_after_last_erase = [&] {
+        std::vector<std::string> got = sim.received();
+        auto last = std::find_if(got.rbegin(), got.rend(), [](const std::string &l) { return l.rfind("$e,", 0) == 0; });
+        return std::count_if(got.rbegin(), last, [](const std::string &l) { return l.rfind("$W", 0) == 0; });
+    };
+    ASSERT_TRUE(wait_until([&] { return starting_with(sim.received(), "$e,").size() >= BaseIO::FLASH_ATTEMPTS && rounds_after_last_erase() >= 2; }, 60000));
+    board.Close();
+    sim.stop();
+    EXPECT_EQ(starting_with(sim.received(), "$e,").size(), BaseIO::FLASH_ATTEMPTS) << "one failing erase per attempt";
+    EXPECT_EQ(starting_with(sim.received(), "$p,").size(), 0u);
+}
+
 TEST_F(IoBoardSimTest, a_wrong_stamped_checksum_is_corrected_in_memory_only) {
     Image image(4, false);
     write_firmware("ioboard0.bin", image.bytes);

@@ -129,7 +129,7 @@ void Board::handle_bootloader(char letter, const std::vector<std::string> &field
         bool ok = fields.size() == 1 && parse_hex(fields[0], a) && a >= BaseIO::FLASH_START &&
                   (a - BaseIO::FLASH_START) % BaseIO::FLASH_BLOCK_SIZE == 0 &&
                   (a - BaseIO::FLASH_START) / BaseIO::FLASH_BLOCK_SIZE < BaseIO::FLASH_BLOCK_COUNT;
-        if (ok && ++m_erases == m_options.failErase)
+        if (ok && (++m_erases == m_options.failErase || m_options.wornFlash))
             ok = false; // a worn block
         if (ok)
             memset(&m_flash[a - FLASH_BASE], 0xFF, BaseIO::FLASH_BLOCK_SIZE);

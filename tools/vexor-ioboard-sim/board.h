@@ -19,6 +19,7 @@ struct BoardOptions {
     std::vector<unsigned> analogMv; // channels 1..14 in millivolts
     unsigned failErase = 0;         // the Nth erase command fails (once)
     unsigned failProgram = 0;       // the Nth program command fails (once)
+    bool wornFlash = false;         // every erase command fails
     FILE *log = nullptr;            // every valid sentence received, one a line
     bool verbose = false;
 };

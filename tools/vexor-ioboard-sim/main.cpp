@@ -51,6 +51,7 @@ const char kHelp[] =
     "  --period MS         streaming period (default 100)\n"
     "  --corrupt N         give every Nth sentence sent a wrong checksum\n"
     "  --fail-erase N      fail the Nth erase command (once)\n"
+    "  --worn-flash        fail every erase command (a flash that cannot be written)\n"
     "  --fail-program N    fail the Nth program command (once)\n"
     "  --silent            hold the port but never answer (a board that is dead)\n"
     "  --log FILE          append every valid sentence received, one a line\n"
@@ -88,6 +89,7 @@ enum {
     OPT_CORRUPT,
     OPT_FAIL_ERASE,
     OPT_FAIL_PROGRAM,
+    OPT_WORN_FLASH,
     OPT_SILENT,
     OPT_LOG,
     OPT_VERBOSE,
@@ -161,6 +163,7 @@ int main(int argc, char **argv) {
         {"corrupt", required_argument, nullptr, OPT_CORRUPT},
         {"fail-erase", required_argument, nullptr, OPT_FAIL_ERASE},
         {"fail-program", required_argument, nullptr, OPT_FAIL_PROGRAM},
+        {"worn-flash", no_argument, nullptr, OPT_WORN_FLASH},
         {"silent", no_argument, nullptr, OPT_SILENT},
         {"log", required_argument, nullptr, OPT_LOG},
         {"verbose", no_argument, nullptr, OPT_VERBOSE},
@@ -253,6 +256,9 @@ int main(int argc, char **argv) {
                 return 2;
             }
             (opt == OPT_FAIL_ERASE ? options.failErase : options.failProgram) = value;
+            break;
+        case OPT_WORN_FLASH:
+            options.wornFlash = true;
             break;
         case OPT_SILENT:
             options.silent = true;
