@@ -13,6 +13,7 @@
 #include "UpdateSignature.h"
 #include "update_signing.h"
 #include <sodium.h>
+#include "os/os_file.h"
 #include "os/os_program.h"
 #include "can.h"
 #include "can_drv.h"
@@ -637,6 +638,42 @@ TEST(UpdateSignature, keys_read_back_as_written_and_only_ed25519_pem_is_taken) {
     EXPECT_FALSE(UpdateSignature_ParsePublicKey(UpdateSignature_SecretKeyPem(key.seed), back));
     EXPECT_FALSE(UpdateSignature_ParseSecretKey(UpdateSignature_PublicKeyPem(key.pub), back));
     EXPECT_FALSE(UpdateSignature_ParsePublicKey("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", back));
+}
+
+} // namespace
+
+namespace {
+
+// Power lost or a write failing at every step of an install in turn: the
+// program under its name is always the old one or the new one, and the
+// next update installs.
+TEST_F(UpdateTest, an_install_cut_or_failed_at_any_step_keeps_the_old_or_the_new_program) {
+    const std::vector<uint8_t> archive =
+        tar_archive({{"Q5_Display", "new program"}, {"cksum.txt", cksum_text("new program")}, {"bin/ioboard0.bin", "fw"}});
+    auto fault_at_end = [](unsigned n, OS_FILE_FAULT_T kind) {
+        return [n, kind](CANBUS_FRAME_T &f) {
+            if (f.can_id == (CANUPDATE_ID_END | CANBUS_EFF_FLAG))
+                os_file_fault(n, kind);
+        };
+    };
+    ASSERT_EQ(transfer(archive, fault_at_end(0, OS_FILE_FAIL)), CANUPDATE_INSTALLED);
+    const unsigned steps = os_file_changes();
+    ASSERT_GE(steps, 8u);
+    for (OS_FILE_FAULT_T kind : {OS_FILE_CUT, OS_FILE_FAIL}) {
+        for (unsigned n = 1; n <= steps; n++) {
+            SCOPED_TRACE((kind == OS_FILE_CUT ? "cut at step " : "failed step ") + std::to_string(n));
+            ASSERT_TRUE(write_file(m_work + "/Q5_Display", "old program"));
+            int result = transfer(archive, fault_at_end(n, kind));
+            os_file_fault(0, OS_FILE_FAIL);
+            const std::string program = read_file("Q5_Display");
+            EXPECT_TRUE(program == "old program" || program == "new program") << program;
+            EXPECT_EQ(result == CANUPDATE_INSTALLED, program == "new program") << "result " << result;
+            // After the restart the device still takes an update.
+            ASSERT_TRUE(write_file(m_work + "/Q5_Display", "old program"));
+            EXPECT_EQ(transfer(archive), CANUPDATE_INSTALLED);
+            EXPECT_EQ(read_file("Q5_Display"), "new program");
+        }
+    }
 }
 
 } // namespace
