@@ -35,8 +35,6 @@
 #define UPDATE_CKSUM_NAME "cksum.txt"
 
 #define UPDATE_UNPACK_PAUSE_US 5000000ull
-#define UPDATE_UNPACK_TIME_LIMIT_US 60000000ull
-#define UPDATE_MAX_UNPACKED (256ull << 20)
 #define UPDATE_ESTIMATE_PERIOD_NS 300000000ll
 #define UPDATE_PROGRAM_MODE 0755 // rwxr-xr-x
 #define UPDATE_STAGING_MODE 0700
@@ -135,7 +133,7 @@ static bool signature_accepted(const std::string &program, std::string *why) {
 // What may be unpacked: the archive's own limit, and no more than the
 // medium holds while keeping room for a copy of the running program.
 static UPDATE_ARCHIVE_LIMITS_T unpack_limits(void) {
-    UPDATE_ARCHIVE_LIMITS_T limits = {UPDATE_MAX_UNPACKED, os_clock_now_us() + UPDATE_UNPACK_TIME_LIMIT_US};
+    UPDATE_ARCHIVE_LIMITS_T limits = UpdateArchive_Limits();
     struct statvfs fs;
     if (statvfs(os_path(UPDATE_UNPACK_DIR).c_str(), &fs) == 0) {
         uint64_t free_bytes = uint64_t(fs.f_bavail) * fs.f_frsize;

@@ -185,8 +185,12 @@ bool walk_file(const std::string &path, archive *out, const std::string &dir,
 
 } // namespace
 
-bool UpdateArchive_IsSafe(const std::string &path, const UPDATE_ARCHIVE_LIMITS_T &limits, std::string *why) {
-    return walk_file(path, nullptr, "", limits, why);
+UPDATE_ARCHIVE_LIMITS_T UpdateArchive_Limits(void) {
+    return {UPDATE_ARCHIVE_MAX_UNPACKED, os_clock_now_us() + UPDATE_ARCHIVE_TIME_LIMIT_US};
+}
+
+bool UpdateArchive_IsSafe(const std::string &path, std::string *why) {
+    return walk_file(path, nullptr, "", UpdateArchive_Limits(), why);
 }
 
 bool UpdateArchive_IsSafeData(const uint8_t *data, size_t size, const UPDATE_ARCHIVE_LIMITS_T &limits,

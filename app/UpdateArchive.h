@@ -15,6 +15,9 @@
 #include <string>
 
 constexpr size_t UPDATE_ARCHIVE_MAX_HEADER = 64 * 1024;
+// The update's own limits: a program archive is a few MiB.
+constexpr uint64_t UPDATE_ARCHIVE_MAX_UNPACKED = 256ull << 20;
+constexpr uint64_t UPDATE_ARCHIVE_TIME_LIMIT_US = 60'000'000;
 // What one member costs at least, so that many empty files still add up.
 constexpr uint64_t UPDATE_ARCHIVE_MEMBER_COST = 4096;
 
@@ -23,10 +26,12 @@ struct UPDATE_ARCHIVE_LIMITS_T {
     uint64_t deadline_us;  // on the platform clock; 0 for none
 };
 
-// Checks the archive at path without writing anything. why, when given,
-// receives the reason of a refusal.
-bool UpdateArchive_IsSafe(const std::string &path, const UPDATE_ARCHIVE_LIMITS_T &limits,
-                          std::string *why = nullptr);
+// The update's limits for work starting now.
+UPDATE_ARCHIVE_LIMITS_T UpdateArchive_Limits(void);
+
+// Checks the archive at path against the update's limits without writing
+// anything. why, when given, receives the reason of a refusal.
+bool UpdateArchive_IsSafe(const std::string &path, std::string *why = nullptr);
 // The same for an archive in memory.
 bool UpdateArchive_IsSafeData(const uint8_t *data, size_t size, const UPDATE_ARCHIVE_LIMITS_T &limits,
                               std::string *why = nullptr);

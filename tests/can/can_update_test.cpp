@@ -459,6 +459,11 @@ TEST_F(UpdateTest, the_archive_check_holds_to_its_limits) {
     EXPECT_FALSE(UpdateArchive_IsSafeData(a.data(), a.size(), {need, now}, &why));
     EXPECT_EQ(why, "unpacking took too long");
     EXPECT_TRUE(UpdateArchive_IsSafeData(a.data(), a.size(), {need, now + 1}));
+    // The same check on a file, with the update's own limits.
+    ASSERT_TRUE(write_file(m_root.file("a.tar.bz2"), std::string(a.begin(), a.end())));
+    EXPECT_TRUE(UpdateArchive_IsSafe(m_root.file("a.tar.bz2")));
+    ASSERT_TRUE(write_file(m_root.file("a.tar.bz2"), "not an archive"));
+    EXPECT_FALSE(UpdateArchive_IsSafe(m_root.file("a.tar.bz2"), &why));
 
     // Header bodies up to the limit are read, beyond it refused.
     const size_t fits = UPDATE_ARCHIVE_MAX_HEADER - 16;
