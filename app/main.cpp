@@ -1,7 +1,7 @@
 // The application's side of the process: the entry points the platform
 // calls at start-up, once per frame and at shutdown.
 
-#include "platform_main.h"
+#include "platform_runtime.h"
 
 #include "CANCommunicator.h"
 #include "can.h"

@@ -3,7 +3,7 @@
 // table, the signal thread that turns SIGALRM, SIGUSR1, SIGUSR2 and SIGTERM
 // into timer ticks, events and the exit request, the 40 fps frame pacing,
 // the red/white screen of a software base too old to run on, and the
-// orderly shutdown. platform_main strings them together into the life of
+// orderly shutdown. platform_runtime strings them together into the life of
 // the process.
 
 #include <cstdint>
