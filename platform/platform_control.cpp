@@ -15,7 +15,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -41,11 +40,10 @@ void signal_set(sigset_t *set) {
     sigaddset(set, SIGUSR2);
 }
 
-void set_interval_timer(long us) {
-    itimerval it{};
-    it.it_value.tv_usec = us;
-    it.it_interval.tv_usec = us;
-    setitimer(ITIMER_REAL, &it, nullptr);
+// The interval timer's expiry: on the monotonic clock the signal thread
+// takes it as SIGALRM; the virtual clock calls it directly.
+void interval_tick(void) {
+    PlatformSignalDispatch(SIGALRM);
 }
 
 void *_signalHandlerThread(void *) {
@@ -53,7 +51,6 @@ void *_signalHandlerThread(void *) {
     param.sched_priority = kSignalThreadPriority;
     // Without real-time rights the ticks still come, only less punctually.
     pthread_setschedparam(pthread_self(), SCHED_RR, &param);
-    set_interval_timer(PLATFORM_TICK_US);
 
     sigset_t set;
     signal_set(&set);
@@ -64,7 +61,7 @@ void *_signalHandlerThread(void *) {
         PlatformSignalDispatch(signo);
     }
     // No more ticks: timers do not fire during shutdown.
-    set_interval_timer(0);
+    os_clock_interval_stop();
     return nullptr;
 }
 
@@ -110,8 +107,13 @@ int PlatformSignalThreadStart(void) {
     sigset_t set;
     signal_set(&set);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    if (pthread_create(&m_threadHandle, nullptr, _signalHandlerThread, nullptr) != 0)
+    // Started here rather than in the thread, so the ticks count from a
+    // known moment; a SIGALRM waits, blocked, until the thread takes it.
+    os_clock_interval_start(PLATFORM_TICK_US, interval_tick);
+    if (pthread_create(&m_threadHandle, nullptr, _signalHandlerThread, nullptr) != 0) {
+        os_clock_interval_stop();
         return 0;
+    }
     m_threadStarted = true;
     return 1;
 }

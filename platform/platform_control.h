@@ -45,9 +45,9 @@ void DoPlatformShutdownCallbacks(void);
 void PlatformSetVexorInitialised(int initialised);
 
 // Blocks SIGALRM, SIGTERM, SIGUSR1 and SIGUSR2 in the calling thread (every
-// thread created later inherits the mask) and starts the signal thread,
-// which starts the 10 ms interval timer. 1, or 0 when the thread could not
-// be started.
+// thread created later inherits the mask), starts the 10 ms interval timer
+// of the program's clock and the signal thread that takes its ticks. 1, or
+// 0 when the thread could not be started.
 int PlatformSignalThreadStart(void);
 
 // Waits for the signal thread to end (it ends after the exit request).

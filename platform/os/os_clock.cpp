@@ -5,18 +5,78 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
+#include <sys/time.h>
 
 namespace {
 std::atomic<bool> m_virtual{false};
 std::atomic<bool> m_autoAdvance{false};
+std::atomic<bool> m_driven{false};
+pthread_t m_driver{};
 std::atomic<uint64_t> m_virtualNowUs{0};
 std::mutex m_mutex;
 std::condition_variable m_moved;
 
-void advance_to(uint64_t target) {
+// Interval timer. Ticks run one at a time, under m_tickLock.
+std::atomic<void (*)(void)> m_tick{nullptr};
+std::atomic<uint64_t> m_tickPeriodUs{0};
+std::atomic<uint64_t> m_tickNextUs{0};
+std::mutex m_tickLock;
+thread_local bool t_inTick = false;
+
+void move_to(uint64_t target) {
     uint64_t now = m_virtualNowUs.load(std::memory_order_acquire);
     while (now < target && !m_virtualNowUs.compare_exchange_weak(now, target, std::memory_order_acq_rel)) {
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_moved.notify_all();
+}
+
+// Every expiry up to target, in order, with the clock at the expiry. A tick
+// that sleeps moves the clock without ticking again.
+void run_ticks(uint64_t target) {
+    if (m_tick.load(std::memory_order_acquire) == nullptr || t_inTick)
+        return;
+    std::lock_guard<std::mutex> lock(m_tickLock);
+    t_inTick = true;
+    for (;;) {
+        void (*tick)(void) = m_tick.load(std::memory_order_acquire);
+        uint64_t next = m_tickNextUs.load(std::memory_order_acquire);
+        if (tick == nullptr || next > target)
+            break;
+        move_to(next);
+        m_tickNextUs.store(next + m_tickPeriodUs.load(std::memory_order_acquire), std::memory_order_release);
+        tick();
+    }
+    t_inTick = false;
+}
+
+void advance_to(uint64_t target) {
+    run_ticks(target);
+    move_to(target);
+}
+
+bool drives_clock() {
+    return m_autoAdvance.load(std::memory_order_acquire) ||
+           (m_driven.load(std::memory_order_acquire) && pthread_equal(pthread_self(), m_driver));
+}
+
+void set_interval_timer(uint64_t us) {
+    itimerval it{};
+    it.it_value.tv_sec = static_cast<time_t>(us / 1000000u);
+    it.it_value.tv_usec = static_cast<suseconds_t>(us % 1000000u);
+    it.it_interval = it.it_value;
+    setitimer(ITIMER_REAL, &it, nullptr);
+}
+
+void switch_to_virtual(uint64_t start_us, bool auto_advance, bool driven) {
+    m_virtualNowUs.store(start_us, std::memory_order_release);
+    m_autoAdvance.store(auto_advance, std::memory_order_release);
+    if (driven)
+        m_driver = pthread_self();
+    m_driven.store(driven, std::memory_order_release);
+    m_tickNextUs.store(start_us + m_tickPeriodUs.load(std::memory_order_acquire), std::memory_order_release);
+    m_virtual.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_moved.notify_all();
 }
@@ -33,16 +93,18 @@ uint64_t os_clock_now_us() {
 void os_clock_sleep_us(uint64_t us) {
     if (m_virtual.load(std::memory_order_acquire)) {
         uint64_t deadline = m_virtualNowUs.load(std::memory_order_acquire) + us;
-        if (m_autoAdvance.load(std::memory_order_acquire)) {
+        if (drives_clock()) {
             advance_to(deadline);
             return;
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_moved.wait(lock, [&] {
-            return !m_virtual.load(std::memory_order_acquire) ||
-                   m_virtualNowUs.load(std::memory_order_acquire) >= deadline;
-        });
-        return;
+        if (!(m_driven.load(std::memory_order_acquire) && us < OS_CLOCK_HOST_PAUSE_US)) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_moved.wait(lock, [&] {
+                return !m_virtual.load(std::memory_order_acquire) ||
+                       m_virtualNowUs.load(std::memory_order_acquire) >= deadline;
+            });
+            return;
+        }
     }
     timespec req{static_cast<time_t>(us / 1000000u), static_cast<long>((us % 1000000u) * 1000u)};
     timespec rem;
@@ -52,22 +114,45 @@ void os_clock_sleep_us(uint64_t us) {
 }
 
 void os_clock_use_virtual(uint64_t start_us, bool auto_advance) {
-    m_virtualNowUs.store(start_us, std::memory_order_release);
-    m_autoAdvance.store(auto_advance, std::memory_order_release);
-    m_virtual.store(true, std::memory_order_release);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_moved.notify_all();
+    switch_to_virtual(start_us, auto_advance, false);
+}
+
+void os_clock_use_virtual_driven(uint64_t start_us) {
+    switch_to_virtual(start_us, false, true);
 }
 
 void os_clock_use_real() {
+    m_driven.store(false, std::memory_order_release);
     m_virtual.store(false, std::memory_order_release);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_moved.notify_all();
 }
 
-bool os_clock_is_virtual() { return m_virtual.load(std::memory_order_acquire); }
+bool os_clock_is_virtual() {
+    return m_virtual.load(std::memory_order_acquire);
+}
 
 void os_clock_advance_us(uint64_t us) {
     if (m_virtual.load(std::memory_order_acquire))
         advance_to(m_virtualNowUs.load(std::memory_order_acquire) + us);
+}
+
+void os_clock_interval_start(uint64_t period_us, void (*tick)(void)) {
+    if (period_us == 0 || tick == nullptr) {
+        os_clock_interval_stop();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_tickLock);
+        m_tickPeriodUs.store(period_us, std::memory_order_release);
+        m_tickNextUs.store(os_clock_now_us() + period_us, std::memory_order_release);
+        m_tick.store(tick, std::memory_order_release);
+    }
+    if (!m_virtual.load(std::memory_order_acquire))
+        set_interval_timer(period_us);
+}
+
+void os_clock_interval_stop() {
+    m_tick.store(nullptr, std::memory_order_release);
+    set_interval_timer(0);
 }
