@@ -57,7 +57,7 @@ void McmNode::send_indexed(uint16_t index, uint8_t sub, const uint8_t *values, u
 
 void McmNode::tick(uint64_t now_ms) {
     for (Periodic &p : m_periodic) {
-        if (now_ms < p.next_ms)
+        if (!periodic || now_ms < p.next_ms)
             continue;
         (this->*p.send)();
         // Keep the rate, but never send a burst to catch up after a stall.
@@ -68,14 +68,17 @@ void McmNode::tick(uint64_t now_ms) {
             ++it;
             continue;
         }
-        if (!mcm_silent) {
-            uint8_t d[3] = {};
-            put_u16(d, it->action);
-            d[2] = admin_result;
-            send(CAN_ID_ADMIN_STATUS, d, 3);
-        }
+        if (!mcm_silent)
+            send_admin_status(it->action, admin_result);
         it = m_pending.erase(it);
     }
+}
+
+void McmNode::send_admin_status(uint16_t action, uint8_t result) {
+    uint8_t d[3] = {};
+    put_u16(d, action);
+    d[2] = result;
+    send(CAN_ID_ADMIN_STATUS, d, 3);
 }
 
 void McmNode::send_state() {
@@ -309,9 +312,6 @@ void McmNode::on_admin(const CAN_MSG_T &f, uint64_t now_ms) {
     if (command > ADMIN_CMD_REBOOT)
         return;
     uint16_t action = static_cast<uint16_t>(ADMIN_ACTION_LOAD_CONFIG + command);
-    uint8_t d[3] = {};
-    put_u16(d, action);
-    d[2] = ADMIN_RESULT_IN_PROGRESS;
-    send(CAN_ID_ADMIN_STATUS, d, 3);
+    send_admin_status(action, ADMIN_RESULT_IN_PROGRESS);
     m_pending.push_back({action, now_ms + admin_delay_ms});
 }

@@ -46,10 +46,17 @@ class McmNode {
     // Requests and commands received, one line each, for "status" and tests.
     std::vector<std::string> received_log;
 
+    // The periodic frames; off, tick() sends only the admin results due.
+    bool periodic = true;
+
     // Sends the history bitmaps of one kind at once.
     void send_history(bool errors);
     // Sends the active bitmaps at once.
     void send_active();
+    // Sends the state frame of the model at once.
+    void send_state();
+    // Sends an admin status (action code, result) at once.
+    void send_admin_status(uint16_t action, uint8_t result);
 
   private:
     struct Periodic {
@@ -68,7 +75,6 @@ class McmNode {
     void on_request(const CAN_MSG_T &frame);
     void on_admin(const CAN_MSG_T &frame, uint64_t now_ms);
 
-    void send_state();
     void send_esc_fast();
     void send_esc_slow();
     void send_torque();
