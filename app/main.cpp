@@ -26,6 +26,7 @@
 #include "legacy/settings.h"
 #include "lvgl.h"
 #include "ui/framework/display_driver.h"
+#include "ui/framework/ui_dump_server.h"
 #include "ui/screens/lvgl_ui.h"
 
 #include <cstdio>
@@ -96,6 +97,7 @@ void VexorMain(void) {
     ScreensSetUserInterface(&kUserInterface);
     ScreensInit();
     pollingInit();
+    ui_dump_server_init();
 }
 
 void VexorMainLoop(void) {
@@ -105,6 +107,8 @@ void VexorMainLoop(void) {
     merge_layers();
     EventHandlerProcess();
     pollCANCheck();
+    // Between frames, so the tree is read while LVGL stands still.
+    ui_dump_server_process();
 }
 
 void VexorMainExit(void) {
