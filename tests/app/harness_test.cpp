@@ -68,7 +68,7 @@ APP_TEST(AppHarness, the_tree_and_the_screen_are_what_is_shown) {
     lv_obj_set_pos(label, 10, 20);
     lv_obj_t *hidden = lv_obj_create(lv_scr_act());
     lv_obj_add_flag(hidden, LV_OBJ_FLAG_HIDDEN);
-    lv_label_create(hidden);
+    lv_obj_t *under_hidden = lv_label_create(hidden);
     app.frames(4);
 
     auto found = app.find("label", "Harness \"quoted\"\nline");
@@ -77,7 +77,8 @@ APP_TEST(AppHarness, the_tree_and_the_screen_are_what_is_shown) {
     EXPECT_EQ(found->y, 20);
     EXPECT_EQ(found->layer, "screen");
     EXPECT_EQ(found->depth, 1);
-    EXPECT_EQ(app.find_all("label").size(), 1u) << "the label under a hidden parent is left out";
+    for (const UiDumpNode &n : app.tree())
+        EXPECT_TRUE(n.obj != hidden && n.obj != under_hidden) << "hidden objects are left out";
     EXPECT_NE(app.dump().find("\"text\":\"Harness \\\"quoted\\\"\\nline\""), std::string::npos) << app.dump();
 
     std::vector<uint16_t> px = app.screen();
