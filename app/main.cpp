@@ -96,8 +96,8 @@ void VexorMain(void) {
     MenuInit();
     ScreensSetUserInterface(&kUserInterface);
     ScreensInit();
-    pollingInit();
     ui_dump_server_init();
+    pollingInit();
 }
 
 void VexorMainLoop(void) {

@@ -63,6 +63,7 @@ APP_TEST(AppHarness, keys_reach_the_keypad_and_the_input_manager) {
 }
 
 APP_TEST(AppHarness, the_tree_and_the_screen_are_what_is_shown) {
+    app.frames(1); // the first frame builds the user interface
     lv_obj_t *label = lv_label_create(lv_scr_act());
     lv_label_set_text(label, "Harness \"quoted\"\nline");
     lv_obj_set_pos(label, 10, 20);

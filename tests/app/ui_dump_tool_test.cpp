@@ -22,6 +22,7 @@ TEST(UiDumpTool, prints_the_running_displays_tree_one_json_object_a_line) {
     std::string root = scratch.file("root");
     DisplayProcess display(root, {{"WATCHDOG_OFF", "1"}});
     ASSERT_TRUE(display.start());
+    // Printed once the display's start-up has opened the tree's socket.
     ASSERT_TRUE(display.wait_for_output("CAN status:"));
 
     DisplayProcess dump(root, {}, "vexor-ui-dump", {"--root", root});
