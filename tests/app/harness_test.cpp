@@ -37,7 +37,14 @@ APP_TEST(AppHarness, a_frame_sent_is_decoded_before_the_next_frame) {
 APP_TEST(AppHarness, the_mcm_hears_the_display_and_its_traffic_keeps_the_link) {
     app.frames(1);
     // The history requests of the start-up reached the MCM's node.
-    EXPECT_EQ(app.mcm().received_log.size(), 2u);
+    auto heard = [&](const std::string &prefix) {
+        for (const std::string &line : app.mcm().received_log)
+            if (line.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(heard("5E4#0220")) << "fault history";
+    EXPECT_TRUE(heard("5E4#0520")) << "warning history";
     app.send("702#0400000000000000");
     app.run_ms(3000);
     // Silent for more than three supervision periods: no communication.
