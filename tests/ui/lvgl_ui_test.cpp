@@ -354,3 +354,14 @@ TEST_F(OrchestrationTest, the_fifth_key_dismisses_the_low_battery_banner_at_once
     EXPECT_EQ(lv_obj_get_child_cnt(root), with_banner - 1);
     EXPECT_EQ(Screen_Manager::active_screen, Screen_Manager::SCREEN_ACCESSORY) << "the key did not go to the footer";
 }
+
+TEST_F(OrchestrationTest, the_wizard_stores_go_to_the_mcm_as_indexed_requests) {
+    using Wizard = ThrottleCalibrationContent;
+    lvgl_ui::saveThrottleType(Wizard::CONSOLE);
+    lvgl_ui::saveThrottleType(Wizard::TILLER);
+    lvgl_ui::saveThrottleType(static_cast<Wizard::ThrottleType>(5));
+    lvgl_ui::saveThrottleSetpoint(Wizard::NEUTRAL_SETPOINT, 0x1234);
+    lvgl_ui::saveThrottleSetpoint(Wizard::REVERSE_SETPOINT, 0xFFFF);
+    EXPECT_EQ(sent_texts(), (std::vector<std::string>{"5E4#01070000", "5E4#01070001", "5E4#01070001",
+                                                      "5E4#0107033412", "5E4#010701FFFF"}));
+}
