@@ -242,6 +242,26 @@ TEST_F(McmSim, bitmaps_follow_the_codes_set_by_command) {
         }));
 }
 
+// A scenario plays its lines in time and again from the top at "repeat",
+// until it is stopped.
+TEST_F(McmSim, a_scenario_file_plays_in_time_repeats_and_stops) {
+    const std::string file = m_root.file("soc.scenario");
+    ASSERT_TRUE(vexor_test::write_file(file, "# two values in turn\nsoc 40\nwait 400\nsoc 45\nwait 400\nrepeat\n"));
+    EXPECT_NE(command("scenario play " + m_root.file("missing.scenario")), 0);
+    ASSERT_EQ(command("scenario play " + file), 0);
+    auto soc = [&] { return read<int>([](auto *s) -> int { return s->battery->soc; }); };
+    EXPECT_TRUE(wait_for([&] { return soc() == 40; }));
+    EXPECT_TRUE(wait_for([&] { return soc() == 45; }));
+    EXPECT_TRUE(wait_for([&] { return soc() == 40; })) << "played again from the top";
+    ASSERT_EQ(command("scenario stop"), 0);
+    ASSERT_EQ(command("soc 70"), 0);
+    EXPECT_TRUE(wait_for([&] { return soc() == 70; }));
+    // Two of its periods later nothing has changed it back.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    wait_for([&] { return std::chrono::steady_clock::now() >= until; });
+    EXPECT_EQ(soc(), 70);
+}
+
 TEST_F(McmSim, a_silent_mcm_sends_no_state) {
     EXPECT_TRUE(wait_for([&] { return read<int>([](auto *s) -> int { return s->system_state; }) == 4; }));
     EXPECT_EQ(command("silent mcm on"), 0);

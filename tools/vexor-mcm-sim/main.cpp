@@ -20,6 +20,8 @@
 #include "os/os_clock.h"
 #include "os/os_paths.h"
 #include "sim_commands.h"
+#include "scenario.h"
+#include "sim_keypad.h"
 #include "update_stream.h"
 
 namespace {
@@ -44,6 +46,7 @@ void usage(FILE *out) {
     std::fprintf(
         out,
         "Usage: vexor-mcm-sim [--root DIR] [--update-archive FILE] [--admin-delay MS] [--sign-key KEY]\n"
+        "                     [--scenario FILE]\n"
         "       vexor-mcm-sim [--root DIR] [--sign-key KEY] --send-update FILE\n"
         "       vexor-mcm-sim [--root DIR] --command \"LINE\"\n"
         "\n"
@@ -67,6 +70,11 @@ void usage(FILE *out) {
         "-algorithm ed25519 writes it) every archive sent carries the signature of\n"
         "its program, Q5_Display.sig, which a display holding the public key needs.\n"
         "\n"
+        "--scenario FILE plays a scenario: command lines in time, with \"wait MS\",\n"
+        "\"key N press|release|tap\" (the display's panel keys 1 to 5), \"repeat\"\n"
+        "(from the top again) and # comments; a failing line stops it.\n"
+        "\"scenario stop\" ends it, \"scenario play FILE\" starts another.\n"
+        "\n"
         "%s"
         "\n"
         "Examples:\n"
@@ -80,7 +88,8 @@ void usage(FILE *out) {
         "  vexor-mcm-sim --root /tmp/boat --sign-key update-key.pem --send-update /tmp/Q5_Display.tar.bz2\n"
         "  printf 'state 3\\nsoc 40\\nstatus\\n' | socat - UNIX-CONNECT:/tmp/boat/mcm-sim.sock\n"
         "  printf 'state 2\\nthrottle 80\\nwait 5000\\nthrottle 0\\nstate 4\\n' > trip.txt\n"
-        "  vexor-mcm-sim --root /tmp/boat < trip.txt   # a scenario; it runs on after the file\n",
+        "  vexor-mcm-sim --root /tmp/boat < trip.txt   # a scenario; it runs on after the file\n"
+        "  vexor-mcm-sim --root /tmp/boat --scenario build/bin/demo.scenario   # the demo boat\n",
         SimCommands::help_text());
 }
 
@@ -180,7 +189,7 @@ int main(int argc, char **argv) {
     std::string root;
     if (const char *env = std::getenv("VEXOR_SIM_ROOT"))
         root = env;
-    std::string command_line, update_archive, send_update, sign_key;
+    std::string command_line, update_archive, send_update, sign_key, scenario_file;
     long admin_delay = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -202,6 +211,8 @@ int main(int argc, char **argv) {
             send_update = value();
         } else if (a == "--update-archive") {
             update_archive = value();
+        } else if (a == "--scenario") {
+            scenario_file = value();
         } else if (a == "--sign-key") {
             sign_key = value();
         } else if (a == "--admin-delay") {
@@ -275,6 +286,25 @@ int main(int argc, char **argv) {
             m_stop = 1;
         }
     };
+
+    Scenario scenario([&](const std::string &line, uint32_t *wait_ms) { return commands.execute(line, wait_ms); },
+                      sim_keypad_edge);
+    commands.scenario = [&](const std::string &action, const std::string &path) -> std::string {
+        if (action == "stop") {
+            scenario.stop();
+            return "ok\n";
+        }
+        std::string why = scenario.load(path, now());
+        return why.empty() ? "ok\n" : "error: " + why + "\n";
+    };
+    if (!scenario_file.empty()) {
+        std::string why = scenario.load(scenario_file, now());
+        if (!why.empty()) {
+            std::fprintf(stderr, "vexor-mcm-sim: %s\n", why.c_str());
+            return EXIT_USAGE;
+        }
+        std::printf("vexor-mcm-sim: playing %s\n", scenario_file.c_str());
+    }
 
     int listen_fd = listen_socket();
     std::vector<Input> clients;
@@ -362,6 +392,13 @@ int main(int argc, char **argv) {
             }
         }
         stream.tick(now_ms);
+        if (scenario.playing()) {
+            std::string said = scenario.tick(now_ms);
+            if (!said.empty()) {
+                std::printf("vexor-mcm-sim: %s\n", said.c_str());
+                std::fflush(stdout);
+            }
+        }
         while (model_ms + 10 <= now_ms) {
             model.step(MODEL_STEP_S);
             model_ms += 10;

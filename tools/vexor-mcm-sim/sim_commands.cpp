@@ -88,6 +88,7 @@ const char *SimCommands::help_text() {
            "  send-update FILE        stream an archive to the display now\n"
            "  status                  print the boat's values and the display's requests\n"
            "  wait MS                 hold the next lines of this input for MS ms (scenario files)\n"
+           "  scenario play FILE      play a scenario file (see --help); scenario stop ends it\n"
            "  help\n"
            "  quit\n";
 }
@@ -281,6 +282,14 @@ std::string SimCommands::execute(const std::string &line, uint32_t *wait_ms) {
         if (wait_ms != nullptr)
             *wait_ms = static_cast<uint32_t>(u);
         return OK;
+    }
+    if (cmd == "scenario") {
+        const std::string action = arg(1);
+        if (!((action == "play" && w.size() == 3) || (action == "stop" && w.size() == 2)))
+            return error("scenario takes play FILE or stop");
+        if (!scenario)
+            return error("no scenarios here");
+        return scenario(action, arg(2));
     }
     if (cmd == "help")
         return help_text();

@@ -25,6 +25,9 @@ class SimCommands {
     // Starts streaming an archive to the display (the owner supplies it);
     // returns an error text, or empty when the stream started.
     std::function<std::string(const std::string &path)> start_update;
+    // "scenario stop" and "scenario play FILE" (the owner plays them);
+    // returns the reply.
+    std::function<std::string(const std::string &action, const std::string &path)> scenario;
     // Archive streamed when the display asks for an update.
     std::string update_archive;
 

@@ -17,9 +17,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "bus_trace.h"
 #include "http_server.h"
+#include "mcm_link.h"
+#include "scenario_recorder.h"
 #include "os/os_clock.h"
 #include "os/os_paths.h"
 #include "supervisor.h"
@@ -38,6 +41,9 @@ constexpr const char *ROOT_MARK = ".vexor-sim-root";
 constexpr const char *ROOT_LOCK = ".vexor-sim.lock";
 // Present: the virtual bus carries frames at the senders' bit rate.
 constexpr const char *PACED_FLAG = "can/paced";
+// The demo boat beside the programs, and where the page's actions are written.
+constexpr const char *DEMO_SCENARIO = "demo.scenario";
+constexpr const char *RECORDED_SCENARIO = "recorded.scenario";
 // The IO board's port appears once its simulator runs.
 constexpr const char *IOBOARD_PORT = "/dev/ttySP2";
 constexpr uint64_t IOBOARD_START_TIMEOUT_MS = 5000;
@@ -51,6 +57,7 @@ void on_signal(int) {
 void usage(FILE *out) {
     std::fprintf(out,
                  "Usage: vexor-sim [--root DIR] [--port N] [--keep-root] [--no-mcm] [--ioboard] [--no-pace]\n"
+                 "                 [--scenario FILE | --no-demo]\n"
                  "\n"
                  "Starts the display simulator and a web page to watch and drive it:\n"
                  "a fresh simulator root, Q5_Display in it (a copy in DIR/work, which a\n"
@@ -67,6 +74,12 @@ void usage(FILE *out) {
                  "  --keep-root  keep what the root holds, and its copy of the display\n"
                  "  --port N     the page's port on 127.0.0.1 (default %u; 0 picks a free one)\n"
                  "  --no-mcm     no MCM simulator (drive the bus yourself)\n"
+                 "  --scenario FILE  the MCM simulator plays FILE (see vexor-mcm-sim --help)\n"
+                 "               instead of the demo boat\n"
+                 "  --no-demo    no demo: the boat waits in standby for you\n"
+                 "               (the demo, or any scenario, stops at the first key or\n"
+                 "               command from the page; what you do there is recorded\n"
+                 "               as a scenario in DIR/recorded.scenario)\n"
                  "  --no-pace    frames cross the virtual bus as fast as the host carries\n"
                  "               them, instead of at 250 kbit/s as on the boat's bus\n"
                  "  --ioboard    start the IO board simulator too\n"
@@ -227,7 +240,8 @@ int main(int argc, char **argv) {
     if (const char *env = std::getenv("VEXOR_SIM_ROOT"))
         root = env;
     uint16_t port = DEFAULT_PORT;
-    bool keep_root = false, mcm = true, ioboard = false, pace = true;
+    bool keep_root = false, mcm = true, ioboard = false, pace = true, demo = true;
+    std::string scenario;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -242,6 +256,10 @@ int main(int argc, char **argv) {
             }
         } else if (a == "--keep-root") {
             keep_root = true;
+        } else if (a == "--scenario" && i + 1 < argc) {
+            scenario = argv[++i];
+        } else if (a == "--no-demo") {
+            demo = false;
         } else if (a == "--no-pace") {
             pace = false;
         } else if (a == "--no-mcm") {
@@ -330,9 +348,30 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "vexor-sim: the IO board simulator made no %s\n",
                          os_path(IOBOARD_PORT).c_str());
     }
+    if (scenario.empty() && demo && exists(bin + "/" + DEMO_SCENARIO))
+        scenario = bin + "/" + DEMO_SCENARIO;
+    std::vector<std::string> mcm_args = {"--root", root};
+    if (!scenario.empty()) {
+        mcm_args.push_back("--scenario");
+        mcm_args.push_back(scenario);
+    }
     if (started && mcm)
-        started = supervisor.start({"MCM", bin + "/" + MCM_SIM, {"--root", root}, {}, {}, "", false, true},
-                                   now_ms()) == 0;
+        started = supervisor.start({"MCM", bin + "/" + MCM_SIM, mcm_args, {}, {}, "", false, true}, now_ms()) == 0;
+    // The scenario plays until the page's user takes over; what they do is
+    // written down as a scenario of its own.
+    bool playing = mcm && !scenario.empty();
+    ScenarioRecorder recorder(root + "/" + RECORDED_SCENARIO);
+    api.on_control = [&](const std::string &line, uint64_t at_ms) {
+        if (playing) {
+            playing = false;
+            std::string reply;
+            mcm_link_command(root + "/mcm-sim.sock", "scenario stop", &reply);
+            std::printf("vexor-sim: the scenario stops: the controls are yours (recorded in %s)\n",
+                        recorder.path().c_str());
+            std::fflush(stdout);
+        }
+        recorder.add(line, at_ms);
+    };
     if (started)
         started = supervisor.start({DISPLAY,
                                     work_copy,

@@ -13,7 +13,7 @@ namespace {
 constexpr const char *TEXT = "text/plain; charset=utf-8";
 // Commands that name a file of this machine are for the terminal, not for
 // whatever can send a request.
-const char *const FILE_COMMANDS[] = {"update-archive", "send-update"};
+const char *const FILE_COMMANDS[] = {"update-archive", "send-update", "scenario"};
 
 HttpResponse text(int status, const std::string &body) {
     return {status, TEXT, body, {}};
@@ -86,7 +86,7 @@ HttpResponse WebApi::handle(const HttpRequest &req, uint64_t now_ms) {
         if (req.path == "/key")
             return key(req, now_ms);
         if (req.path == "/mcm")
-            return mcm(req);
+            return mcm(req, now_ms);
         if (req.path == "/trace")
             return trace(req);
         return status(now_ms);
@@ -119,6 +119,8 @@ HttpResponse WebApi::key(const HttpRequest &req, uint64_t now_ms) {
         return text(503, why + "\n");
     if (a->second == "tap")
         m_releases.push_back({number, now_ms + SIM_KEYPAD_TAP_MS});
+    if (on_control)
+        on_control("key " + k->second + " " + a->second, now_ms);
     return text(200, "ok\n");
 }
 
@@ -131,7 +133,7 @@ void WebApi::tick(uint64_t now_ms) {
     }
 }
 
-HttpResponse WebApi::mcm(const HttpRequest &req) const {
+HttpResponse WebApi::mcm(const HttpRequest &req, uint64_t now_ms) {
     std::string line = req.body;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
@@ -147,6 +149,8 @@ HttpResponse WebApi::mcm(const HttpRequest &req) const {
     std::string reply;
     if (mcm_link_command(m_root + "/mcm-sim.sock", line, &reply) != 0)
         return text(502, reply + "\n");
+    if (on_control && reply.rfind("error", 0) != 0)
+        on_control(line, now_ms);
     return text(200, reply);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "bus_trace.h"
@@ -26,12 +27,15 @@ class WebApi {
     HttpResponse handle(const HttpRequest &req, uint64_t now_ms);
     // Releases the keys of taps whose hold is over.
     void tick(uint64_t now_ms);
+    // Told of every key and MCM command the page carried out, as a line of
+    // a scenario ("key 3 tap", "state 2").
+    std::function<void(const std::string &line, uint64_t now_ms)> on_control;
 
   private:
     bool host_allowed(const HttpRequest &req) const;
     HttpResponse screen() const;
     HttpResponse key(const HttpRequest &req, uint64_t now_ms);
-    HttpResponse mcm(const HttpRequest &req) const;
+    HttpResponse mcm(const HttpRequest &req, uint64_t now_ms);
     HttpResponse trace(const HttpRequest &req) const;
     HttpResponse status(uint64_t now_ms) const;
 
