@@ -94,7 +94,14 @@ int display_pid(const std::string &status) {
 // keys and shows a page.
 class SimProcess {
   public:
-    SimProcess() : m_proc(m_root.path(), {}, "vexor-sim", {"--root", m_root.path(), "--port", "0"}) {}
+    // Without the demo: the tests drive the boat themselves.
+    explicit SimProcess(std::vector<std::string> extra = {"--no-demo"})
+        : m_proc(m_root.path(), {}, "vexor-sim", with(m_root.path(), std::move(extra))) {}
+    static std::vector<std::string> with(const std::string &root, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--root", root, "--port", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
     bool start() {
         if (!m_proc.start())
             return false;
@@ -307,6 +314,46 @@ TEST(VexorSimRoot, a_folder_that_is_not_a_simulator_root_is_never_wiped) {
     EXPECT_NE(r.err.find("is not a simulator root; not wiping it"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(dir.file("notes/precious.txt")), "keep me");
     EXPECT_FALSE(file_exists(dir.file("work")));
+}
+
+} // namespace
+
+namespace {
+
+// Left alone, ./run's boat plays the demo; the first control from the page
+// hands the boat over and starts a recording of what the user does.
+TEST(VexorSimDemo, the_demo_boat_drives_until_the_page_takes_the_controls) {
+    ScratchDir root;
+    DisplayProcess sim(root.path(), {}, "vexor-sim", {"--root", root.path(), "--port", "0"});
+    ASSERT_TRUE(sim.start());
+    std::smatch m;
+    std::regex url("open http://127\\.0\\.0\\.1:([0-9]+)/");
+    ASSERT_TRUE(sim.wait_until([&] { return std::regex_search(sim.out(), m, url); }, kStartMs)) << sim.err();
+    const uint16_t port = static_cast<uint16_t>(std::stoi(m[1]));
+
+    // Nobody touches anything, and the boat leaves standby for a trip.
+    bool driving = false;
+    uint64_t since = 0;
+    const long long end = host_ms() + 4 * kStartMs;
+    while (!driving && host_ms() < end) {
+        Reply t = get(port, "/trace?since=" + std::to_string(since));
+        std::smatch next;
+        if (std::regex_search(t.head, next, std::regex("X-Trace-Next: ([0-9]+)")))
+            since = std::stoull(next[1]);
+        driving = t.body.find(" can0 702#02") != std::string::npos;
+        sim.wait_until([] { return false; }, 100);
+    }
+    EXPECT_TRUE(driving) << "the demo never drove";
+
+    ASSERT_EQ(post(port, "/mcm", "soc 55").status, 200);
+    EXPECT_TRUE(sim.wait_for_output("the scenario stops: the controls are yours", kStartMs)) << sim.out();
+    ASSERT_EQ(post(port, "/key?k=3&a=tap").status, 200);
+    const std::string recorded = read_file(root.file("recorded.scenario"));
+    EXPECT_NE(recorded.find("\nsoc 55\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\nkey 3 tap\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("\nwait "), std::string::npos) << recorded;
+    sim.send_signal(SIGTERM);
+    EXPECT_EQ(sim.wait(kStartMs).status, 0);
 }
 
 } // namespace
