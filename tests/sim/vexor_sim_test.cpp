@@ -351,7 +351,7 @@ TEST(VexorSimDemo, the_demo_boat_drives_until_the_page_takes_the_controls) {
     const std::string recorded = read_file(root.file("recorded.scenario"));
     EXPECT_NE(recorded.find("\nsoc 55\n"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("\nkey 3 tap\n"), std::string::npos) << recorded;
-    EXPECT_NE(recorded.find("\nwait "), std::string::npos) << recorded;
+    EXPECT_EQ(recorded.rfind("# Recorded on vexor-sim's page", 0), 0u) << recorded;
     sim.send_signal(SIGTERM);
     EXPECT_EQ(sim.wait(kStartMs).status, 0);
 }
