@@ -166,11 +166,15 @@ TEST_F(McmSim, answers_every_request) {
 TEST_F(McmSim, admin_commands_report_progress_then_their_result) {
     EXPECT_EQ(command("admin-result 10"), 0);
     exportMCMLog();
-    EXPECT_TRUE(wait_for([&] {
-        CANCommsGuard guard;
-        AdminStatus *a = findCANCommunicator()->admin_status;
-        return a->action == 0x6402 && a->result == 11;
-    }));
+    // Asked again while no progress is heard: on a loaded machine the one
+    // progress report can be lost from this process's full receive queue.
+    EXPECT_TRUE(wait_for(
+        [&] {
+            CANCommsGuard guard;
+            AdminStatus *a = findCANCommunicator()->admin_status;
+            return a->action == 0x6402 && a->result == 11;
+        },
+        [] { exportMCMLog(); }));
     EXPECT_TRUE(
         wait_for([&] { return read<int>([](auto *s) -> int { return s->admin_status->result; }) == 10; }));
 }
