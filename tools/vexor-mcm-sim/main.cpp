@@ -45,9 +45,9 @@ void on_signal(int) {
 void usage(FILE *out) {
     std::fprintf(
         out,
-        "Usage: vexor-mcm-sim [--root DIR] [--update-archive FILE] [--admin-delay MS] [--sign-key KEY]\n"
+        "Usage: vexor-mcm-sim [--root DIR | --real-bus] [--update-archive FILE] [--admin-delay MS] [--sign-key KEY]\n"
         "                     [--scenario FILE]\n"
-        "       vexor-mcm-sim [--root DIR] [--sign-key KEY] --send-update FILE\n"
+        "       vexor-mcm-sim [--root DIR | --real-bus] [--sign-key KEY] --send-update FILE\n"
         "       vexor-mcm-sim [--root DIR] --command \"LINE\"\n"
         "\n"
         "Takes the MCM's place on the simulator's CAN bus (port 0 under DIR, default\n"
@@ -55,7 +55,8 @@ void usage(FILE *out) {
         "controller's, battery's, charger's and GPS frames from a small boat model,\n"
         "answers the display's requests, reports admin commands (11, then the final\n"
         "result after the admin delay, 3000 ms unless --admin-delay says otherwise)\n"
-        "and the fault, warning and history bitmaps.\n"
+        "and the fault, warning and history bitmaps. With --real-bus it joins the\n"
+        "system's SocketCAN interface can0 instead (commands on standard input only).\n"
         "\n"
         "It reads commands from standard input and from the socket DIR/mcm-sim.sock;\n"
         "--command sends one line to a running simulator and prints its reply.\n"
@@ -191,6 +192,7 @@ int main(int argc, char **argv) {
         root = env;
     std::string command_line, update_archive, send_update, sign_key, scenario_file;
     long admin_delay = -1;
+    bool real_bus = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -205,6 +207,8 @@ int main(int argc, char **argv) {
             return 0;
         } else if (a == "--root") {
             root = value();
+        } else if (a == "--real-bus") {
+            real_bus = true;
         } else if (a == "--command") {
             command_line = value();
         } else if (a == "--send-update") {
@@ -223,15 +227,25 @@ int main(int argc, char **argv) {
             return EXIT_USAGE;
         }
     }
-    if (root.empty()) {
-        std::fprintf(stderr, "vexor-mcm-sim: no simulator root (--root DIR or VEXOR_SIM_ROOT)\n");
-        return EXIT_USAGE;
+    if (real_bus) {
+        // The board's own interface: no root, so no command socket either.
+        if (!command_line.empty()) {
+            std::fprintf(stderr, "vexor-mcm-sim: --command needs a simulator root\n");
+            return EXIT_USAGE;
+        }
+        root = "the real bus";
+        os_set_sim_root(nullptr);
+    } else {
+        if (root.empty()) {
+            std::fprintf(stderr, "vexor-mcm-sim: no simulator root (--root DIR, VEXOR_SIM_ROOT or --real-bus)\n");
+            return EXIT_USAGE;
+        }
+        os_set_sim_root(root.c_str());
+        if (!command_line.empty())
+            return send_command(command_line);
+        if (os_sim_prepare() != 0)
+            return EXIT_SETUP;
     }
-    os_set_sim_root(root.c_str());
-    if (!command_line.empty())
-        return send_command(command_line);
-    if (os_sim_prepare() != 0)
-        return EXIT_SETUP;
 
     can_bitrate_set(PORT, BITRATE);
     if (can_open(PORT) != 0) {
@@ -306,7 +320,7 @@ int main(int argc, char **argv) {
         std::printf("vexor-mcm-sim: playing %s\n", scenario_file.c_str());
     }
 
-    int listen_fd = listen_socket();
+    int listen_fd = real_bus ? -1 : listen_socket();
     std::vector<Input> clients;
     bool stdin_open = true;
     Input console{STDIN_FILENO, "", 0, false};
