@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -20,6 +21,24 @@ long long host_ms() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+std::vector<std::string> child_command(const std::string &path, const std::vector<std::string> &args) {
+    std::vector<std::string> argv;
+    const char *emulator = getenv("VEXOR_EMULATOR");
+    const std::string bin = std::string(VEXOR_BIN_DIR) + "/";
+    if (emulator != nullptr && emulator[0] != '\0' && path.compare(0, bin.size(), bin) == 0)
+        argv.emplace_back(emulator);
+    argv.push_back(path);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+std::string shell_command(const std::string &path) {
+    std::string text;
+    for (const std::string &word : child_command(path))
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
 DisplayProcess::DisplayProcess(const std::string &root, std::map<std::string, std::string> env,
                                const std::string &program, std::vector<std::string> args)
     : m_root(root), m_env(std::move(env)), m_program(program), m_args(std::move(args)) {}
@@ -35,7 +54,7 @@ DisplayProcess::~DisplayProcess() {
         close(m_errFd);
 }
 
-bool DisplayProcess::start() {
+bool DisplayProcess::start(const std::string &dir) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return false;
@@ -49,16 +68,19 @@ bool DisplayProcess::start() {
         if (strncmp(*e, "VEXOR_SIM_ROOT=", 15) != 0 && strncmp(*e, "WATCHDOG_OFF=", 13) != 0)
             envStrings.emplace_back(*e);
     }
-    envStrings.push_back("VEXOR_SIM_ROOT=" + m_root);
+    if (!m_root.empty())
+        envStrings.push_back("VEXOR_SIM_ROOT=" + m_root);
     for (const auto &[k, v] : m_env)
         envStrings.push_back(k + "=" + v);
     std::vector<char *> envp;
     for (std::string &s : envStrings)
         envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string path = std::string(VEXOR_BIN_DIR) + "/" + m_program;
-    std::vector<char *> argv = {path.data()};
-    for (std::string &a : m_args)
+    std::string path =
+        m_program.find('/') == std::string::npos ? std::string(VEXOR_BIN_DIR) + "/" + m_program : m_program;
+    std::vector<std::string> command = child_command(path, m_args);
+    std::vector<char *> argv;
+    for (std::string &a : command)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
@@ -72,7 +94,9 @@ bool DisplayProcess::start() {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(path.c_str(), argv.data(), envp.data());
+        if (!dir.empty() && chdir(dir.c_str()) != 0)
+            _exit(127);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);

@@ -13,10 +13,11 @@ namespace vexor_test {
 
 class DisplayProcess {
   public:
-    // The program runs with VEXOR_SIM_ROOT=root and the given variables on
-    // top of this process's environment (without its VEXOR_SIM_ROOT and
-    // WATCHDOG_OFF, so every test says what it wants), with args after the
-    // program's name.
+    // The program runs with VEXOR_SIM_ROOT=root (none when root is empty:
+    // the device) and the given variables on top of this process's
+    // environment (without its VEXOR_SIM_ROOT and WATCHDOG_OFF, so every
+    // test says what it wants), with args after the program's name. A
+    // program without a slash is one of build/bin.
     explicit DisplayProcess(const std::string &root, std::map<std::string, std::string> env = {},
                             const std::string &program = "Q5_Display", std::vector<std::string> args = {});
     // A child still running is killed and reaped.
@@ -24,8 +25,9 @@ class DisplayProcess {
     DisplayProcess(const DisplayProcess &) = delete;
     DisplayProcess &operator=(const DisplayProcess &) = delete;
 
-    // Starts the program. False when it could not be started.
-    bool start();
+    // Starts the program (in dir when given). False when it could not be
+    // started.
+    bool start(const std::string &dir = "");
     // Reads output until standard output (or error) holds text, the program
     // ends or timeout_ms passes. True when the text arrived.
     bool wait_for_output(const std::string &text, int timeout_ms = 20000);
@@ -34,6 +36,9 @@ class DisplayProcess {
     // program ends or timeout_ms passes. True when done() held.
     template <typename F> bool wait_until(F done, int timeout_ms = 20000);
     void send_signal(int signo);
+    // Collects what the program printed so far without waiting, so that it
+    // never blocks on a full pipe while a test waits on another process.
+    void collect() { pump(0); }
     // Waits for the end (killing the program after timeout_ms) and returns
     // its status and everything it printed.
     ProcessResult wait(int timeout_ms = 20000);
@@ -59,6 +64,13 @@ class DisplayProcess {
     std::string m_out;
     std::string m_err;
 };
+
+// The command line that starts path with args: a program of build/bin goes
+// through the emulator named by VEXOR_EMULATOR when one is (a cross build's
+// tests), anything else is started as it is.
+std::vector<std::string> child_command(const std::string &path, const std::vector<std::string> &args = {});
+// The same for a shell command line: the start of one that runs path.
+std::string shell_command(const std::string &path);
 
 // Milliseconds of the host's monotonic clock: the bound of a process test's
 // waits, never the subject of a test.
