@@ -17,3 +17,9 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkg
 # hosts (readdir would otherwise fail on file systems with 64-bit cookies).
 set(CMAKE_C_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
 set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
+# Built programs run on this machine through qemu-user (tests and their
+# children), with the armhf libraries from the multiarch folders.
+find_program(VEXOR_QEMU_ARM NAMES qemu-arm-static qemu-arm)
+if(VEXOR_QEMU_ARM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VEXOR_QEMU_ARM})
+endif()

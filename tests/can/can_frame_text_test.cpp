@@ -12,6 +12,7 @@
 #include "os/os_program.h"
 #include "can_frame_text.h"
 #include "can_node.h"
+#include "display_process.h"
 #include "vexor_test.h"
 
 using vexor_test::read_file;
@@ -140,6 +141,7 @@ class CanToolsTest : public vexor_test::SimRootTest {
     }
     std::string run(std::vector<std::string> argv, int *status = nullptr) {
         std::string out;
+        argv = vexor_test::child_command(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
         int s = program_run(argv, [&](const char *d, size_t n) { out.append(d, n); });
         if (status)
             *status = s;
@@ -149,7 +151,7 @@ class CanToolsTest : public vexor_test::SimRootTest {
 
 TEST_F(CanToolsTest, a_candump_log_converts_with_log2asc_and_replays) {
     // candump in the background until it has seen every frame.
-    std::string cmd = bin("vexor-candump") + " --root " + m_root.path() + " -L -n 8 -T 10000 can0 can1";
+    std::string cmd = vexor_test::shell_command(bin("vexor-candump")) + " --root " + m_root.path() + " -L -n 8 -T 10000 can0 can1";
     FILE *dump = popen(cmd.c_str(), "r");
     ASSERT_NE(dump, nullptr);
     for (int i = 0; i < 200000 && nodes_on("can1") == 0; i++) // bounded: it binds within milliseconds

@@ -1,3 +1,4 @@
+#include "display_process.h"
 #include "vexor_test.h"
 
 #include "keypad_drv.h"
@@ -48,7 +49,7 @@ TEST_F(KeypadDrvTest, other_codes_other_event_types_and_other_devices_leave_the_
 }
 
 TEST_F(KeypadDrvTest, the_key_tool_presses_and_releases_panel_keys) {
-    const std::string tool = std::string(VEXOR_BIN_DIR) + "/vexor-key --root " + keys.root();
+    const std::string tool = vexor_test::shell_command(std::string(VEXOR_BIN_DIR) + "/vexor-key") + " --root " + keys.root();
     ASSERT_EQ(system((tool + " 3 press").c_str()), 0);
     EXPECT_TRUE(PanelKeys::mask_becomes(0x04)) << keypad_read();
     ASSERT_EQ(system((tool + " 3 release").c_str()), 0);

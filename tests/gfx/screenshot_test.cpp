@@ -1,3 +1,4 @@
+#include "display_process.h"
 #include "vexor_test.h"
 
 #include "lcd_drv.h"
@@ -66,7 +67,7 @@ class ScreenshotTest : public SimRootTest {
     }
     int shoot(const std::string &args) {
         return system(
-            (std::string(VEXOR_BIN_DIR) + "/vexor-screenshot --root " + m_root.path() + " " + args).c_str());
+            (vexor_test::shell_command(std::string(VEXOR_BIN_DIR) + "/vexor-screenshot") + " --root " + m_root.path() + " " + args).c_str());
     }
 };
 

@@ -1,5 +1,7 @@
 #include "io_test_support.h"
 
+#include "display_process.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -76,9 +78,9 @@ BoardSim::BoardSim(const std::vector<std::string> &options) {
     m_log = root + "/ioboard-received.log";
     std::string link = os_path("/dev/ttySP2");
     unlink(link.c_str());
-    std::vector<std::string> args = {
-        VEXOR_BIN_DIR "/vexor-ioboard-sim", "--root", root, "--log", m_log, "--period", "20"};
-    args.insert(args.end(), options.begin(), options.end());
+    std::vector<std::string> rest = {"--root", root, "--log", m_log, "--period", "20"};
+    rest.insert(rest.end(), options.begin(), options.end());
+    std::vector<std::string> args = vexor_test::child_command(VEXOR_BIN_DIR "/vexor-ioboard-sim", rest);
     m_pid = fork();
     if (m_pid == 0) {
         int devnull = open("/dev/null", O_WRONLY);

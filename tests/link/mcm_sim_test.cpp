@@ -56,8 +56,10 @@ class McmSim : public ::testing::Test {
     }
 
     static pid_t spawn(const std::vector<std::string> &args, bool quiet = true) {
+        std::vector<std::string> command =
+            vexor_test::child_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
         std::vector<char *> argv;
-        for (const std::string &a : args)
+        for (const std::string &a : command)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;

@@ -28,8 +28,10 @@ std::string cksum_line(const std::string &data) {
 }
 
 pid_t spawn(const std::vector<std::string> &args) {
+    std::vector<std::string> command =
+        child_command(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     std::vector<char *> argv;
-    for (const std::string &a : args)
+    for (const std::string &a : command)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;

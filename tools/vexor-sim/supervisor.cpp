@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -72,6 +73,13 @@ int Supervisor::spawn(ChildState &c, uint64_t now_ms) {
     for (std::string &e : env_text)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    // A cross build's programs run here through an emulator (qemu-user)
+    // when VEXOR_EMULATOR names one: the kernel cannot start them itself.
+    std::string emulator;
+    if (const char *e = getenv("VEXOR_EMULATOR"))
+        emulator = e;
+    if (!emulator.empty())
+        argv.push_back(emulator.data());
     argv.push_back(c.spec.program.data());
     for (std::string &a : c.spec.args)
         argv.push_back(a.data());
