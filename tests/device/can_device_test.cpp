@@ -143,12 +143,21 @@ TEST(CanDevice, canplayer_replays_a_simulator_trace_into_the_decoder) {
     Product product;
     ASSERT_TRUE(product.start()) << product.out() << product.err();
     std::string out;
-    // The trace names the simulator's can0: played on the peers' port.
-    ASSERT_EQ(run("canplayer", {"-I", sim.path() + "/trace.log", std::string(PEER_PORT) + "=can0"}, &out), 0)
-        << out;
+    // Played at its own pace on can0 itself: its bursts (a dozen frames at
+    // one instant) overflow the emulated controller's receive FIFO when the
+    // guest is slow, where a real bus spaces frames 0.5 ms apart. The
+    // display's socket reads them as it reads any frame of its port.
+    ASSERT_EQ(run("canplayer", {"-I", sim.path() + "/trace.log"}, &out), 0) << out;
     // Warning 0x218: page 0, byte 4, bit 0.
-    EXPECT_TRUE(product.process().wait_for_output("i:0, j: 4 ,index:0 , pos218, type :2\n", 20000))
-        << product.out();
+    if (!product.process().wait_for_output("i:0, j: 4 ,index:0 , pos218, type :2\n", 20000)) {
+        std::string link;
+        for (const char *port : {"can0", PEER_PORT}) {
+            std::string one;
+            run("/sbin/ip", {"-s", "-d", "link", "show", port}, &one);
+            link += one;
+        }
+        ADD_FAILURE() << "the decoder never reported warning 0x218\n" << link << trace << product.out();
+    }
     EXPECT_EQ(product.stop(), 0);
 }
 
