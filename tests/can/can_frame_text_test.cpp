@@ -127,9 +127,9 @@ class CanToolsTest : public vexor_test::SimRootTest {
     // Standard output and error together, through a shell: only for the
     // scratch root's plain paths.
     std::string run_all(const std::vector<std::string> &argv, int *status) {
-        std::string cmd;
-        for (const std::string &a : argv)
-            cmd += a + " ";
+        std::string cmd = vexor_test::shell_command(argv[0]) + " ";
+        for (size_t i = 1; i < argv.size(); ++i)
+            cmd += argv[i] + " ";
         FILE *f = popen((cmd + "2>&1").c_str(), "r");
         std::string out;
         char buf[512];
@@ -271,7 +271,7 @@ class CanToolsRun : public CanToolsTest {
 };
 
 TEST_F(CanToolsRun, candump_filters_and_time_stamps_follow_candump) {
-    FILE *dump = background(bin("vexor-candump") + " --root " + m_root.path() +
+    FILE *dump = background(vexor_test::shell_command(bin("vexor-candump")) + " --root " + m_root.path() +
                             " -t z -n 5 -T 10000 can0,702:7FF,0FFFFFF0:1FFFFFF0,700~700");
     ASSERT_NE(dump, nullptr);
     int status = -1;

@@ -7,6 +7,7 @@
 
 #include "can_update_sender.h"
 #include "device_fixture.h"
+#include "os/os_paths.h"
 #include "vexor_test.h"
 
 using namespace vexor_device;
@@ -89,6 +90,10 @@ TEST(CanDevice, candump_sees_the_heartbeat_every_half_second_and_the_simulators_
 
     // The same program in the simulator sends the same start-up requests.
     vexor_test::ScratchDir sim;
+    // Filled as the display would, so the dump can join its bus first.
+    os_set_sim_root(sim.path().c_str());
+    ASSERT_EQ(os_sim_prepare(), 0);
+    os_set_sim_root(nullptr);
     DisplayProcess simulated(sim.path(), {{"WATCHDOG_OFF", "1"}});
     auto sim_dump = tool("vexor-candump", {"--root", sim.path(), "-L", "can0"});
     std::set<std::string> expected = startup_requests(record_start(simulated, *sim_dump, 2));
