@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
+#include <sodium.h>
 
+#include "CANUpdate.h"
+#include "UpdateSignature.h"
 #include "can_update_sender.h"
 #include "device_fixture.h"
 #include "os/os_paths.h"
@@ -175,11 +179,21 @@ TEST(CanDevice, the_mcm_simulator_on_the_real_bus_installs_a_display_update) {
     std::string archive = scratch.file("Q5_Display.tar.bz2");
     ASSERT_EQ(run("/bin/tar", {"-cjf", archive, "-C", scratch.file("src"), "Q5_Display", "cksum.txt"}), 0);
 
+    // The display holds the public key of the key the archive is signed with.
+    uint8_t seed[UPDATE_KEY_SIZE], pub[UPDATE_KEY_SIZE], secret[crypto_sign_SECRETKEYBYTES];
+    memset(seed, 7, sizeof seed);
+    ASSERT_EQ(crypto_sign_seed_keypair(pub, secret, seed), 0);
+    ASSERT_TRUE(vexor_test::write_file(scratch.file("update-key.pem"), UpdateSignature_SecretKeyPem(seed)));
+    ASSERT_TRUE(vexor_test::write_file(CANUPDATE_KEY_FILE, UpdateSignature_PublicKeyPem(pub)));
+
     Product product;
     ASSERT_TRUE(product.start()) << product.out() << product.err();
     std::string running = vexor_test::read_file(product.dir() + "/Q5_Display");
     std::string out;
-    EXPECT_EQ(run("vexor-mcm-sim", {"--real-bus", "--send-update", archive}, &out), 0) << out << product.out();
+    EXPECT_EQ(run("vexor-mcm-sim",
+                  {"--real-bus", "--sign-key", scratch.file("update-key.pem"), "--send-update", archive}, &out),
+              0)
+        << out << product.out();
     EXPECT_EQ(vexor_test::read_file(product.dir() + "/Q5_Display").substr(0, 200), program);
     EXPECT_TRUE(vexor_test::read_file("/app/Q5_Display-old") == running) << "the previous program is kept";
     EXPECT_EQ(product.stop(), 0) << product.err();
