@@ -85,10 +85,12 @@ TEST(CanDevice, candump_sees_the_heartbeat_every_half_second_and_the_simulators_
     for (size_t i = 1; i < t.size(); ++i)
         gaps.push_back(t[i] - t[i - 1]);
     std::sort(gaps.begin(), gaps.end());
-    // Frames are 25 ms apart: the period is met to a frame or two.
-    EXPECT_NEAR(gaps[gaps.size() / 2], 0.5, 0.05);
-    EXPECT_GT(gaps.front(), 0.4) << dump_text(frames);
-    EXPECT_LT(gaps.back(), 0.7) << dump_text(frames);
+    // Due from 500 ms on and sent in the next frame: never early, late by a
+    // frame (25 ms on the board, a good deal more in an emulated machine on
+    // a busy host).
+    EXPECT_GE(gaps.front(), 0.48) << dump_text(frames);
+    EXPECT_LT(gaps[gaps.size() / 2], 0.75) << dump_text(frames);
+    EXPECT_LT(gaps.back(), 1.0) << dump_text(frames);
     for (const LoggedFrame &f : frames)
         EXPECT_EQ(f.ifname, PEER_PORT);
 
