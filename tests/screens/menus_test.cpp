@@ -66,6 +66,8 @@ APP_TEST(Menus, settings_shows_five_entries_until_diagnostics_are_unlocked) {
     }
     EXPECT_EQ(seen,
               (std::vector<std::string>{"About", "Status", "Fault Logs", "Update", "Options", "About"}));
+    // On Status now; back over About, round past the hidden last entry.
+    app.tap(4);
     app.tap(4);
     EXPECT_EQ(focused_text(), "Options");
 
