@@ -144,8 +144,12 @@ void BM_TrafficFrame(benchmark::State &state) {
 
 void register_all() {
     for (const ScreenCase &c : kScreens) {
-        benchmark::RegisterBenchmark("BM_FullFrame", BM_FullFrame)->Arg(c.type)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_TrafficFrame", BM_TrafficFrame)->Arg(c.type)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_FullFrame", BM_FullFrame)
+            ->Arg(c.type)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_TrafficFrame", BM_TrafficFrame)
+            ->Arg(c.type)
+            ->Unit(benchmark::kMicrosecond);
     }
 }
 
@@ -169,7 +173,8 @@ void count_instructions() {
         for (int i = 0; i < kTrafficFrames; ++i)
             bench_traffic_frame(traffic);
         CALLGRIND_TOGGLE_COLLECT;
-        const std::string with_traffic = std::string("traffic ") + c.name + " " + std::to_string(kTrafficFrames);
+        const std::string with_traffic =
+            std::string("traffic ") + c.name + " " + std::to_string(kTrafficFrames);
         CALLGRIND_DUMP_STATS_AT(with_traffic.c_str());
     }
 }

@@ -17,7 +17,9 @@ using bench_ui::QuietStdout;
 
 namespace {
 
-void start_ui() { bench_ui::start_ui("ui-pass"); }
+void start_ui() {
+    bench_ui::start_ui("ui-pass");
+}
 
 void settle(uint8_t system_state) {
     {
