@@ -12,7 +12,10 @@ TextContent::TextContent(std::shared_ptr<Lvgl_Object> parent)
     : root(std::make_shared<Lvgl_Object>(parent, constants::screen_bounding_box, LVGL_OBJECT)),
       // On the screen root after the root, so it is drawn above it.
       text_area(std::make_shared<Lvgl_Object>(parent, constants::content_bounding_box, LVGL_OBJECT)),
-      text_label(std::make_shared<Lvgl_Object>(text_area, LVGL_LABEL)), footer_(root), header_(root) {}
+      text_label(std::make_shared<Lvgl_Object>(text_area, LVGL_LABEL)), footer_(root), header_(root) {
+    // Until the builder's set_font_size, which comes before initialise().
+    text_label->set_font(Roboto_Mono_20);
+}
 
 void TextContent::initialise() {
     root->set_background_colour(screen_style::background, LV_OPA_COVER);
@@ -26,7 +29,6 @@ void TextContent::initialise() {
     // Long lines wrap inside the page instead of running off its side.
     lv_obj_set_width(text_label->lvgl_object(), lv_pct(100));
     text_label->set_font_colour(screen_style::white, LV_OPA_COVER);
-    text_label->set_font(Roboto_Mono_20);
     footer_.initialise();
     header_.initialise();
     text.clear();
