@@ -65,8 +65,10 @@ APP_TEST(ThrottleWizard, console_calibration_sends_type_and_four_setpoints) {
         app.tap(3);
         SCOPED_TRACE(step.title);
         EXPECT_TRUE(shows_title(app, step.title));
-        if (step.letter)
+        if (step.letter) {
             EXPECT_TRUE(app.find("label", std::string(step.letter)));
+            EXPECT_TRUE(app.find("label", "and press 'OK' button"));
+        }
         EXPECT_EQ(stores(app), step.stored);
         app.clear_sent();
     }

@@ -205,6 +205,9 @@ void info_content::take_scroll_keys(Lvgl_Object &body) {
         return;
     lv_obj_add_flag(object, LV_OBJ_FLAG_SCROLLABLE);
     lv_obj_set_scroll_dir(object, LV_DIR_VER);
+    // The rows cut at the footer show there is more; a scrollbar would lie
+    // over the values' last characters.
+    lv_obj_set_scrollbar_mode(object, LV_SCROLLBAR_MODE_OFF);
     lv_group_t *group = InputManager::keypad_group();
     lv_group_remove_all_objs(group);
     lv_group_add_obj(group, object);

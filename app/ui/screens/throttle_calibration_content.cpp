@@ -19,6 +19,8 @@ namespace {
 constexpr lv_style_selector_t kMain = LV_PART_MAIN | LV_STATE_DEFAULT;
 constexpr lv_style_selector_t kFocused = LV_PART_MAIN | LV_STATE_FOCUSED;
 constexpr int32_t kSetpointOffset = 100;
+// Between the lever's picture and the instruction under it on the calibration pages.
+constexpr int16_t kInstructionGap = 12;
 
 const char *const kSelectionTitle = "Select Throttle Type";
 const char *const kConsoleName = "Console";
@@ -357,7 +359,7 @@ void ThrottleCalibrationContent::option_clicked(lv_event_t *e) {
 // screen, the other option and the highlight go, and its pictures are built
 // once.
 void ThrottleCalibrationContent::enter_calibration_page(ThrottleType type, const char *page_title,
-                                                        int32_t step) {
+                                                        int32_t step, const char *instruction) {
     InputManager::disable_keypad();
     on_selection_page = false;
     on_end_page = false;
@@ -396,9 +398,14 @@ void ThrottleCalibrationContent::enter_calibration_page(ThrottleType type, const
         build_tiller_pictures();
     // Under the lever's picture, as on the selection page; left where that
     // page put it, it would lie across the enlarged picture.
-    if (instruction_label)
+    if (instruction_label) {
+        if (instruction != nullptr)
+            lv_label_set_text(instruction_label->lvgl_object(), instruction);
+        lv_obj_update_layout(instruction_label->lvgl_object()); // placed by its new size
+        // A little below, clear of the letters and arrows (their places are fixed).
         instruction_label->align_to(type == CONSOLE ? *base_image : *tiller_image, LV_ALIGN_OUT_BOTTOM_MID, 0,
-                                    0);
+                                    kInstructionGap);
+    }
 }
 
 void ThrottleCalibrationContent::build_common_pictures(const std::shared_ptr<Lvgl_Object> &option) {
@@ -445,14 +452,8 @@ void ThrottleCalibrationContent::show_letter(const char *letter, int16_t x, int1
     value_label->align(LV_ALIGN_CENTER, x, y);
 }
 
-void ThrottleCalibrationContent::set_instruction(const char *text) {
-    if (instruction_label)
-        lv_label_set_text(instruction_label->lvgl_object(), text);
-}
-
 void ThrottleCalibrationContent::load_console_reverse_screen() {
-    enter_calibration_page(CONSOLE, "Select Full Reverse", 0);
-    set_instruction(kConsolePrompt);
+    enter_calibration_page(CONSOLE, "Select Full Reverse", 0, kConsolePrompt);
     lv_img_set_angle(handle_image->lvgl_object(), tenths(57.6f));
     lv_img_set_src(arrow_image->lvgl_object(), &assets::arrow_r);
     lv_img_set_angle(arrow_image->lvgl_object(), tenths(78.9f));
@@ -492,8 +493,7 @@ void ThrottleCalibrationContent::load_console_forward_screen() {
 }
 
 void ThrottleCalibrationContent::load_tiller_neutral_screen() {
-    enter_calibration_page(TILLER, "Release Throttle", 2);
-    set_instruction(kTillerPrompt);
+    enter_calibration_page(TILLER, "Release Throttle", 2, kTillerPrompt);
     lv_obj_t *arrow = arrow_image->lvgl_object();
     lv_img_set_src(arrow, &assets::arrow_r);
     lv_img_set_zoom(arrow, 128);
@@ -505,8 +505,7 @@ void ThrottleCalibrationContent::load_tiller_neutral_screen() {
 }
 
 void ThrottleCalibrationContent::load_tiller_forward_screen() {
-    enter_calibration_page(TILLER, "Hold Full Throttle", 3);
-    set_instruction(kTillerPrompt);
+    enter_calibration_page(TILLER, "Hold Full Throttle", 3, kTillerPrompt);
     lv_obj_t *arrow = arrow_image->lvgl_object();
     lv_img_set_src(arrow, &assets::arrow_l);
     lv_img_set_zoom(arrow, 128);
@@ -538,6 +537,7 @@ void ThrottleCalibrationContent::load_end_screen() {
         lv_obj_t *label = instruction_label->lvgl_object();
         lv_label_set_text(label, kEndText);
         lv_obj_set_style_text_align(label, LV_TEXT_ALIGN_CENTER, kMain);
+        lv_obj_update_layout(label); // centred by its new size
         instruction_label->align_to(*root, LV_ALIGN_CENTER, 0, 0);
     }
     progress_bar = std::make_unique<HorizontalProgressBar>(root, bounding_box_t{280, 50});

@@ -71,13 +71,14 @@ class ThrottleCalibrationContent : public interfaces::Lvgl_Content_Base {
     void build_options();
     void focus_option(ThrottleType type);
     void drop_page_widgets();
-    void enter_calibration_page(ThrottleType type, const char *title, int32_t step);
+    // instruction: the label's new text, or nullptr to keep it.
+    void enter_calibration_page(ThrottleType type, const char *title, int32_t step,
+                                const char *instruction = nullptr);
     void build_common_pictures(const std::shared_ptr<Lvgl_Object> &option);
     void build_console_pictures();
     void build_tiller_pictures();
     void set_confirm(Confirm action);
     void show_letter(const char *letter, int16_t x, int16_t y);
-    void set_instruction(const char *text);
     void load_forward_page_of_reported_type();
     void save(ThrottleSetpoints setpoint, int32_t offset);
     std::shared_ptr<Lvgl_Object> &container(ThrottleType type) { return type == CONSOLE ? console : tiller; }
