@@ -367,6 +367,18 @@ bool AppHarness::shows_text(const std::string &part) const {
     return false;
 }
 
+std::optional<UiDumpNode> AppHarness::focused() const {
+    for (UiDumpNode &n : ui_dump_tree())
+        if (n.focused)
+            return n;
+    return std::nullopt;
+}
+
+void AppHarness::show(Screen_Manager::Screen_Type type) {
+    Screen_Manager::switch_screen(type);
+    frames(1);
+}
+
 std::vector<uint16_t> AppHarness::screen() const {
     FbSnapshot snap;
     std::string why;

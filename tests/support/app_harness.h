@@ -47,6 +47,7 @@
 #include "CANCommunicator.h"
 #include "mcm_node.h"
 #include "update_stream.h"
+#include "ui/framework/screen_manager.h"
 #include "ui/framework/ui_dump.h"
 #include "vexor_test.h"
 
@@ -142,6 +143,15 @@ class AppHarness {
     // The framebuffer page on show (RGB565, row after row), and as a PNG.
     std::vector<uint16_t> screen() const;
     bool save_png(const std::string &path) const;
+
+    // The visible object with the input focus.
+    std::optional<UiDumpNode> focused() const;
+
+    // ---- screens
+    Screen_Manager::Screen_Type active_screen() const { return Screen_Manager::active_screen; }
+    // Switches to a screen between two frames, as the state machine does,
+    // and runs one frame.
+    void show(Screen_Manager::Screen_Type type);
 
     // ---- the application's state and output
     CANUpdateInfoObj &vehicle() { return *findCANCommunicator(); }
