@@ -9,14 +9,15 @@
 //
 // A test reads like this:
 //
-//   APP_TEST(Navigation, next_key_leaves_the_accessory_screen) {
+//   APP_TEST(Navigation, the_drive_screen_follows_state_2) {
 //       app.mcm_start();                 // the MCM's periodic traffic
 //       app.state(2);                    // state 2 arrives
 //       app.frames(40);                  // 40 frames (1 s) pass
-//       EXPECT_TRUE(app.find("label", "Speed"));
-//       app.tap(5);                      // key 5, the right-most
+//       EXPECT_EQ(app.active_screen(), Screen_Manager::SCREEN_DRIVE);
+//       app.tap(5);                      // key 5, the right-most: next
+//       EXPECT_EQ(app.active_screen(), Screen_Manager::SCREEN_POWERTRAIN_INFO);
 //       EXPECT_EQ(app.sent(0x5E4).size(), 1u);
-//       app.save_png("/tmp/drive.png");
+//       app.save_png("/tmp/powertrain.png");
 //   }
 //
 // Each APP_TEST (and each run_app call) runs in a child process of its
