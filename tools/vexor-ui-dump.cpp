@@ -2,18 +2,13 @@
 // one JSON object a line, as the display's main loop serves it on
 // ROOT/ui-dump.sock between two frames.
 
-#include "ui/framework/ui_dump_server.h"
+#include "ui_dump_client.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,11 +31,6 @@ void usage(FILE *out) {
             "  vexor-ui-dump --root sim-root | grep '\"layer\":\"top\"'\n"
             "  vexor-ui-dump --root sim-root | jq -r 'select(.type==\"label\") | .text'\n",
             kDefaultTimeoutMs);
-}
-
-long long now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -72,56 +62,14 @@ int main(int argc, char **argv) {
         fprintf(stderr, "vexor-ui-dump: no simulator root: give --root DIR or set VEXOR_SIM_ROOT\n");
         return 2;
     }
-    std::string path = std::string(root) + "/" + UI_DUMP_SOCKET_NAME;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-        fprintf(stderr, "vexor-ui-dump: socket path too long: %s\n", path.c_str());
+    std::string tree, why;
+    if (ui_dump_read(root, timeout_ms, &tree, &why) != 0) {
+        fprintf(stderr, "vexor-ui-dump: %s\n", why.c_str());
         return 1;
     }
-    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        fprintf(stderr, "vexor-ui-dump: socket: %s\n", strerror(errno));
+    if (fwrite(tree.data(), 1, tree.size(), stdout) != tree.size() || fflush(stdout) != 0) {
+        fprintf(stderr, "vexor-ui-dump: cannot write: %s\n", strerror(errno));
         return 1;
     }
-    if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        fprintf(stderr, "vexor-ui-dump: cannot reach the display at %s: %s (is it running in this root?)\n",
-                path.c_str(), strerror(errno));
-        close(fd);
-        return 1;
-    }
-    const long long end = now_ms() + timeout_ms;
-    char buf[8192];
-    for (;;) {
-        long long left = end - now_ms();
-        if (left <= 0) {
-            fprintf(stderr, "vexor-ui-dump: the display did not answer within %d ms\n", timeout_ms);
-            close(fd);
-            return 1;
-        }
-        pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, static_cast<int>(left));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            continue;
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            fprintf(stderr, "vexor-ui-dump: read: %s\n", strerror(errno));
-            close(fd);
-            return 1;
-        }
-        if (n == 0)
-            break;
-        if (fwrite(buf, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n)) {
-            fprintf(stderr, "vexor-ui-dump: cannot write: %s\n", strerror(errno));
-            close(fd);
-            return 1;
-        }
-    }
-    close(fd);
-    return fflush(stdout) == 0 ? 0 : 1;
+    return 0;
 }

@@ -150,7 +150,7 @@ TEST_F(VexorSimTest, page_is_served_with_its_keys_controls_and_trace) {
     ASSERT_EQ(r.status, 200);
     EXPECT_NE(r.head.find("Content-Type: text/html"), std::string::npos);
     for (const char *part :
-         {"<html", "/screen.png", "/key?k=", "/mcm", "/trace?since=", "/status", "state 2"})
+         {"<html", "/screen.stream", "/ui", "/log?p=", "/key?k=", "/mcm", "/trace?since=", "/status", "state 2"})
         EXPECT_NE(r.body.find(part), std::string::npos) << part;
 }
 
@@ -167,6 +167,108 @@ TEST_F(VexorSimTest, screen_is_the_shown_page_as_a_320_by_240_png) {
     };
     EXPECT_EQ(be32(16), 320u);
     EXPECT_EQ(be32(20), 240u);
+}
+
+// The parts of the screen stream read within timeout_ms, as PNG files.
+std::vector<std::string> stream_parts(int fd, size_t want, int timeout_ms, std::string *head) {
+    std::vector<std::string> parts;
+    std::string in;
+    const long long end = host_ms() + timeout_ms;
+    while (parts.size() < want && host_ms() < end) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char buf[16384];
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            in.append(buf, static_cast<size_t>(n));
+        }
+        if (head->empty()) {
+            size_t split = in.find("\r\n\r\n");
+            if (split == std::string::npos)
+                continue;
+            *head = in.substr(0, split);
+            in.erase(0, split + 4);
+        }
+        std::smatch m;
+        static const std::regex part("^--frame\r\nContent-Type: image/png\r\nContent-Length: ([0-9]+)\r\n\r\n");
+        while (std::regex_search(in, m, part)) {
+            const size_t start = static_cast<size_t>(m.length(0)), len = std::stoul(m[1]);
+            if (in.size() < start + len + 2)
+                break;
+            parts.push_back(in.substr(start, len));
+            EXPECT_EQ(in.substr(start + len, 2), "\r\n");
+            in.erase(0, start + len + 2);
+        }
+    }
+    return parts;
+}
+
+int connect_to(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(VexorSimTest, screen_stream_sends_the_screen_now_and_again_when_it_changes) {
+    int fd = connect_to(port());
+    ASSERT_GE(fd, 0);
+    const std::string req = "GET /screen.stream HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\n\r\n";
+    ASSERT_EQ(send(fd, req.data(), req.size(), MSG_NOSIGNAL), static_cast<ssize_t>(req.size()));
+    std::string head;
+    std::vector<std::string> first = stream_parts(fd, 1, kRequestMs, &head);
+    EXPECT_NE(head.find("Content-Type: multipart/x-mixed-replace; boundary=frame"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Content-Length"), std::string::npos) << head;
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].substr(1, 3), "PNG");
+    // A key moves the focus or the page: the stream follows without being asked.
+    ASSERT_EQ(post(port(), "/key?k=2&a=tap").status, 200);
+    std::vector<std::string> next = stream_parts(fd, 1, kStartMs, &head);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NE(next[0], first[0]);
+    // The other requests are served while the stream stays open.
+    EXPECT_EQ(get(port(), "/status").status, 200);
+    close(fd);
+    EXPECT_EQ(post(port(), "/key?k=1&a=tap").status, 200);
+}
+
+TEST_F(VexorSimTest, ui_tree_frame_names_and_consoles_are_served) {
+    Reply ui = get(port(), "/ui");
+    ASSERT_EQ(ui.status, 200) << ui.body;
+    EXPECT_NE(ui.body.find("{\"type\":\"obj\""), std::string::npos) << ui.body;
+    EXPECT_NE(ui.body.find("\"layer\":\"screen\",\"depth\":0"), std::string::npos) << ui.body;
+
+    Reply names = get(port(), "/frames");
+    ASSERT_EQ(names.status, 200);
+    for (const char *n : {"\"702\":\"MCM state\"", "\"18A\":\"battery status\"", "\"0FFFFFF2\":\"update line\""})
+        EXPECT_NE(names.body.find(n), std::string::npos) << n << " in " << names.body;
+
+    // The programs' consoles are in files under the root, not on the terminal.
+    const std::string status = get(port(), "/status").body;
+    EXPECT_NE(status.find("\"log\":\"" + s_sim->root().path() + "/logs/display.log\""), std::string::npos) << status;
+    std::string display_log;
+    ASSERT_TRUE(s_sim->proc().wait_until(
+        [&] { return !(display_log = read_file(s_sim->root().file("logs/display.log"))).empty(); }, kStartMs));
+    const std::string first_line = display_log.substr(0, display_log.find('\n'));
+    EXPECT_EQ(s_sim->proc().out().find(first_line), std::string::npos) << first_line;
+    Reply from_start = get(port(), "/log?p=1&from=0");
+    ASSERT_EQ(from_start.status, 200);
+    EXPECT_EQ(from_start.body.substr(0, first_line.size()), first_line);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(from_start.head, m, std::regex("X-Log-Next: ([0-9]+)")));
+    EXPECT_EQ(std::stoul(m[1]), from_start.body.size());
+    Reply later = get(port(), "/log?p=1&from=" + std::string(m[1]));
+    EXPECT_EQ(later.status, 200);
+    EXPECT_EQ(from_start.body + later.body, read_file(s_sim->root().file("logs/display.log")).substr(0, from_start.body.size() + later.body.size()));
+    for (const char *bad : {"/log?p=9", "/log?p=x", "/log?p=1&from=-1", "/log"})
+        EXPECT_EQ(get(port(), bad).status, 400) << bad;
 }
 
 TEST_F(VexorSimTest, a_second_simulator_on_the_root_in_use_is_refused_and_wipes_nothing) {
@@ -196,6 +298,11 @@ TEST_F(VexorSimTest, key_press_reaches_the_display_which_clicks_the_buzzer) {
     }
     EXPECT_TRUE(clicked);
     EXPECT_EQ(post(port(), "/key?k=3&a=release").status, 200);
+    // The page is told the buzzer sounded.
+    std::smatch m;
+    const std::string status = get(port(), "/status").body;
+    ASSERT_TRUE(std::regex_search(status, m, std::regex("\"buzzer\":\\{\"on\":(true|false),\"sounds\":([0-9]+)\\}"))) << status;
+    EXPECT_GE(std::stoul(m[2]), 1u);
 }
 
 TEST_F(VexorSimTest, state_change_on_the_mcm_reaches_the_bus_trace) {

@@ -124,7 +124,7 @@ void HttpServer::add_poll_fds(std::vector<pollfd> *fds) const {
     if (m_fd >= 0 && m_connections.size() < MAX_CONNECTIONS)
         fds->push_back({m_fd, POLLIN, 0});
     for (const Connection &c : m_connections)
-        fds->push_back({c.fd, static_cast<short>(c.answered ? POLLOUT : POLLIN), 0});
+        fds->push_back({c.fd, static_cast<short>(c.answered && c.sent < c.out.size() ? POLLOUT : POLLIN), 0});
 }
 
 void HttpServer::handle(const std::vector<pollfd> &fds, uint64_t now_ms) {
@@ -138,9 +138,11 @@ void HttpServer::handle(const std::vector<pollfd> &fds, uint64_t now_ms) {
         for (Connection &c : m_connections) {
             if (c.fd != p.fd)
                 continue;
-            if (c.answered) {
+            if (c.answered && c.sent < c.out.size()) {
                 c.last_ms = now_ms;
                 write_to(c);
+            } else if (c.answered) {
+                drain(c);
             } else
                 read_from(c, now_ms);
             break;
@@ -148,10 +150,11 @@ void HttpServer::handle(const std::vector<pollfd> &fds, uint64_t now_ms) {
     }
     for (size_t i = 0; i < m_connections.size();) {
         Connection &c = m_connections[i];
-        bool done = c.fd < 0 || (c.answered && c.sent == c.out.size());
+        const bool drained = c.answered && c.sent == c.out.size();
+        bool done = c.fd < 0 || (drained && c.stream.empty());
         // A client that stops sending, or stops reading its answer, gives
-        // up its place.
-        if (!done && now_ms - c.last_ms > IDLE_TIMEOUT_MS)
+        // up its place; a stream waiting for its next part is not idle.
+        if (!done && !(drained && !c.stream.empty()) && now_ms - c.last_ms > IDLE_TIMEOUT_MS)
             done = true;
         if (done) {
             if (c.fd >= 0)
@@ -176,7 +179,7 @@ void HttpServer::accept_new(uint64_t now_ms) {
             close(fd);
             continue;
         }
-        m_connections.push_back({fd, "", "", 0, now_ms, false});
+        m_connections.push_back({fd, "", "", 0, now_ms, false, "", 0});
     }
 }
 
@@ -229,15 +232,56 @@ void HttpServer::read_from(Connection &c, uint64_t now_ms) {
     if (c.in.size() < head_end + 4 + length)
         return; // the rest of the body is still on its way
     req.body = c.in.substr(head_end + 4, length);
-    answer(c, m_handler(req));
+    answer(c, m_handler(req), req.path);
 }
 
-void HttpServer::answer(Connection &c, const HttpResponse &resp) {
+void HttpServer::answer(Connection &c, const HttpResponse &resp, const std::string &path) {
     c.out = serialize(resp);
     c.sent = 0;
     c.answered = true;
     c.in.clear();
+    if (resp.stream && resp.status == 200) {
+        c.stream = !resp.stream_name.empty() ? resp.stream_name : path.empty() ? "/" : path;
+        c.stream_seq = resp.stream_seq;
+    }
     write_to(c);
+}
+
+// What a stream's client sends is not read as a request; its end closes the
+// stream.
+void HttpServer::drain(Connection &c) {
+    char buf[1024];
+    ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(c.fd);
+        c.fd = -1;
+    }
+}
+
+size_t HttpServer::streams(const std::string &name) const {
+    size_t n = 0;
+    for (const Connection &c : m_connections)
+        n += c.fd >= 0 && c.stream == name;
+    return n;
+}
+
+void HttpServer::push(const std::string &name, uint64_t seq, const std::function<std::string()> &make,
+                      uint64_t now_ms) {
+    std::string part;
+    bool made = false;
+    for (Connection &c : m_connections) {
+        if (c.fd < 0 || c.stream != name || c.stream_seq >= seq || c.sent < c.out.size())
+            continue;
+        if (!made) {
+            part = make();
+            made = true;
+        }
+        c.out = part;
+        c.sent = 0;
+        c.stream_seq = seq;
+        c.last_ms = now_ms;
+        write_to(c);
+    }
 }
 
 void HttpServer::write_to(Connection &c) {
@@ -253,7 +297,8 @@ void HttpServer::write_to(Connection &c) {
         c.sent += static_cast<size_t>(n);
     }
     // Nothing more will be read: the client sees the end of the answer.
-    shutdown(c.fd, SHUT_WR);
+    if (c.stream.empty())
+        shutdown(c.fd, SHUT_WR);
 }
 
 int HttpServer::parse_head(const std::string &head, HttpRequest *req) {
@@ -321,7 +366,8 @@ int HttpServer::parse_head(const std::string &head, HttpRequest *req) {
 std::string HttpServer::serialize(const HttpResponse &resp) {
     std::string out = "HTTP/1.1 " + std::to_string(resp.status) + " " + http_reason(resp.status) + "\r\n";
     out += "Content-Type: " + resp.content_type + "\r\n";
-    out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
+    if (!resp.stream)
+        out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
     out += "Cache-Control: no-store\r\n";
     out += "X-Content-Type-Options: nosniff\r\n";
     for (const auto &[name, value] : resp.headers)

@@ -24,6 +24,11 @@ struct HttpResponse {
     std::string content_type = "text/plain; charset=utf-8";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers; // extra header lines
+    // The body is the first part of an answer that goes on: the connection
+    // stays open for push() (no Content-Length, ended by closing).
+    bool stream = false;
+    uint64_t stream_seq = 0; // the number of the part in body, for push()
+    std::string stream_name = ""; // what push() calls the stream; "" is its path
 };
 
 class HttpServer {
@@ -53,6 +58,14 @@ class HttpServer {
     void add_poll_fds(std::vector<pollfd> *fds) const;
     void handle(const std::vector<pollfd> &fds, uint64_t now_ms);
 
+    // Open streams of a name (their path unless the answer named them).
+    size_t streams(const std::string &name) const;
+    // Sends part number seq to each stream of that name that has sent all it had
+    // and has not had that part yet; a stream that is slow to read skips
+    // parts rather than piling them up. make() is called once, only when
+    // some stream takes the part.
+    void push(const std::string &name, uint64_t seq, const std::function<std::string()> &make, uint64_t now_ms);
+
     // Parses a complete request head ("GET /x?a=1 HTTP/1.1\r\n...") into req.
     // 0, or the HTTP status to answer with (400, 405, 505).
     static int parse_head(const std::string &head, HttpRequest *req);
@@ -67,11 +80,14 @@ class HttpServer {
         size_t sent = 0;
         uint64_t last_ms = 0;
         bool answered = false;
+        std::string stream; // the path of an open stream
+        uint64_t stream_seq = 0;
     };
     void accept_new(uint64_t now_ms);
     void read_from(Connection &c, uint64_t now_ms);
     void write_to(Connection &c);
-    void answer(Connection &c, const HttpResponse &resp);
+    void drain(Connection &c);
+    void answer(Connection &c, const HttpResponse &resp, const std::string &path = "");
 
     Handler m_handler;
     int m_fd = -1;

@@ -48,6 +48,8 @@ constexpr const char *RECORDED_SCENARIO = "recorded.scenario";
 constexpr const char *IOBOARD_PORT = "/dev/ttySP2";
 constexpr uint64_t IOBOARD_START_TIMEOUT_MS = 5000;
 constexpr int LOOP_WAIT_MS = 20;
+// While the screen streams, the loop looks at it more often than a frame.
+constexpr int STREAM_WAIT_MS = 5;
 
 volatile sig_atomic_t m_stop = 0;
 void on_signal(int) {
@@ -335,10 +337,14 @@ int main(int argc, char **argv) {
     if (trace.start({"can0", "can1"}) != 0)
         std::fprintf(stderr, "vexor-sim: no CAN trace: %s\n", trace.error().c_str());
 
+    // The programs' consoles go to files, which the page shows; the terminal
+    // keeps vexor-sim's own lines.
+    const std::string logs = root + "/logs";
+    os_mkdirs(logs);
     bool started = true;
     if (ioboard) {
         started =
-            supervisor.start({"IO board", bin + "/" + IOBOARD_SIM, {"--root", root}, {}, {}, "", false, true},
+            supervisor.start({"IO board", bin + "/" + IOBOARD_SIM, {"--root", root}, {}, {}, "", false, true, logs + "/ioboard.log"},
                              now_ms()) == 0;
         // The display looks for the board's port once, at start.
         const uint64_t until = now_ms() + IOBOARD_START_TIMEOUT_MS;
@@ -356,7 +362,7 @@ int main(int argc, char **argv) {
         mcm_args.push_back(scenario);
     }
     if (started && mcm)
-        started = supervisor.start({"MCM", bin + "/" + MCM_SIM, mcm_args, {}, {}, "", false, true}, now_ms()) == 0;
+        started = supervisor.start({"MCM", bin + "/" + MCM_SIM, mcm_args, {}, {}, "", false, true, logs + "/mcm.log"}, now_ms()) == 0;
     // The scenario plays until the page's user takes over; what they do is
     // written down as a scenario of its own.
     bool playing = mcm && !scenario.empty();
@@ -380,22 +386,24 @@ int main(int argc, char **argv) {
                                     {"WATCHDOG_OFF"},
                                     root + "/work",
                                     true,
-                                    true},
+                                    true,
+                                    logs + "/display.log"},
                                    now_ms()) == 0;
     if (!started) {
         supervisor.stop_all();
         return 1;
     }
-    std::printf("vexor-sim: root %s\n", root.c_str());
+    std::printf("vexor-sim: root %s (the programs' consoles are in %s/)\n", root.c_str(), logs.c_str());
     std::printf("vexor-sim: open http://127.0.0.1:%u/ (Ctrl-C stops everything)\n", server.port());
     std::fflush(stdout);
 
     while (!m_stop) {
         std::vector<pollfd> fds;
         server.add_poll_fds(&fds);
-        poll(fds.data(), fds.size(), LOOP_WAIT_MS);
+        poll(fds.data(), fds.size(), api.streaming(server) ? STREAM_WAIT_MS : LOOP_WAIT_MS);
         server.handle(fds, now_ms());
         api.tick(now_ms());
+        api.feed_streams(&server, now_ms());
         supervisor.tick(now_ms());
     }
     std::printf("vexor-sim: stopping\n");

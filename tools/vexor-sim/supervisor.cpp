@@ -86,6 +86,23 @@ int Supervisor::spawn(ChildState &c, uint64_t now_ms) {
     argv.push_back(nullptr);
     const pid_t parent = getpid();
 
+    int log = -1;
+    if (!c.spec.log.empty()) {
+        log = open(c.spec.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (log < 0) {
+            std::fprintf(stderr, "vexor-sim: cannot open %s for %s: %s\n", c.spec.log.c_str(),
+                         c.spec.name.c_str(), strerror(errno));
+            return -1;
+        }
+    }
+    struct CloseLog {
+        int fd;
+        ~CloseLog() {
+            if (fd >= 0)
+                close(fd);
+        }
+    } close_log{log};
+
     // The child reports a failed exec through this pipe (closed on exec).
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
@@ -117,6 +134,10 @@ int Supervisor::spawn(ChildState &c, uint64_t now_ms) {
                 dup2(null, STDIN_FILENO);
                 close(null);
             }
+        }
+        if (log >= 0) {
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
         }
         int err = 0;
         if (!c.spec.cwd.empty() && chdir(c.spec.cwd.c_str()) != 0)

@@ -19,6 +19,7 @@ struct ChildSpec {
     std::string cwd;                        // "" keeps ours
     bool restart = false;                   // start again after it ends
     bool quiet_stdin = true;                // /dev/null on standard input
+    std::string log;                        // standard output and error appended here; "" keeps ours
 };
 
 struct ChildState {

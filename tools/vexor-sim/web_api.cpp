@@ -1,12 +1,16 @@
 #include "web_api.h"
 
 #include "fb_snapshot.h"
+#include "frame_names.h"
 #include "mcm_link.h"
 #include "png_image.h"
 #include "sim_keypad.h"
+#include "ui_dump_client.h"
 #include "web_page.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -34,6 +38,18 @@ std::string json_string(const std::string &s) {
         }
     }
     return out + "\"";
+}
+
+constexpr const char *BOUNDARY = "frame";
+
+// One part of the screen stream: a whole PNG with its length, so a reader
+// never has to look for the boundary inside the picture.
+std::string screen_part(const FbSnapshot &shot) {
+    std::vector<uint8_t> png;
+    if (png_encode_rgb565(shot.pixels.data(), shot.width, shot.height, shot.width, &png) != 0)
+        return "";
+    return std::string("--") + BOUNDARY + "\r\nContent-Type: image/png\r\nContent-Length: " +
+           std::to_string(png.size()) + "\r\n\r\n" + std::string(png.begin(), png.end()) + "\r\n";
 }
 
 bool parse_seq(const std::string &s, uint64_t *out) {
@@ -70,7 +86,9 @@ HttpResponse WebApi::handle(const HttpRequest &req, uint64_t now_ms) {
         const char *method;
     };
     static const Route ROUTES[] = {{"/", "GET"},     {"/screen.png", "GET"}, {"/key", "POST"},
-                                   {"/mcm", "POST"}, {"/trace", "GET"},      {"/status", "GET"}};
+                                   {"/mcm", "POST"}, {"/trace", "GET"},      {"/status", "GET"},
+                                   {SCREEN_STREAM, "GET"}, {"/ui", "GET"},
+                                   {"/frames", "GET"}, {"/log", "GET"}};
     for (const Route &r : ROUTES) {
         if (req.path != r.path)
             continue;
@@ -83,6 +101,14 @@ HttpResponse WebApi::handle(const HttpRequest &req, uint64_t now_ms) {
             return {200, "text/html; charset=utf-8", web_page_html(), {}};
         if (req.path == "/screen.png")
             return screen();
+        if (req.path == SCREEN_STREAM)
+            return screen_stream(req);
+        if (req.path == "/ui")
+            return ui_tree();
+        if (req.path == "/log")
+            return log(req);
+        if (req.path == "/frames")
+            return {200, "application/json", can_frame_names_json(), {}};
         if (req.path == "/key")
             return key(req, now_ms);
         if (req.path == "/mcm")
@@ -105,6 +131,80 @@ HttpResponse WebApi::screen() const {
     return {200, "image/png", std::string(png.begin(), png.end()), {}};
 }
 
+HttpResponse WebApi::ui_tree() const {
+    std::string tree, why;
+    if (ui_dump_read(m_root, UI_DUMP_TIMEOUT_MS, &tree, &why) != 0)
+        return text(503, why + "\n");
+    return {200, "application/x-ndjson", tree, {}};
+}
+
+std::string fixed_rate_stream(unsigned fps) {
+    return std::string(WebApi::SCREEN_STREAM) + "?fps=" + std::to_string(fps);
+}
+
+HttpResponse WebApi::screen_stream(const HttpRequest &req) {
+    unsigned fps = 0;
+    auto f = req.query.find("fps");
+    if (f != req.query.end()) {
+        uint64_t v = 0;
+        if (!parse_seq(f->second, &v) || v < 1 || v > MAX_FPS)
+            return text(400, "fps is 1 to " + std::to_string(MAX_FPS) + " frames a second\n");
+        fps = static_cast<unsigned>(v);
+    }
+    HttpResponse resp{200, std::string("multipart/x-mixed-replace; boundary=") + BOUNDARY, "", {}};
+    resp.stream = true;
+    if (fps) {
+        resp.stream_name = fixed_rate_stream(fps);
+        resp.stream_seq = m_fixed[fps].seq;
+    }
+    // The screen as it is now comes first; the display may be starting.
+    FbSnapshot shot;
+    std::string why;
+    if (fb_snapshot_read(&shot, &why) == 0) {
+        resp.body = screen_part(shot);
+        if (shot.pixels != m_frame) {
+            m_frame = shot.pixels;
+            ++m_frame_seq;
+        }
+        if (!fps)
+            resp.stream_seq = m_frame_seq; // sent again only once it changes
+    }
+    return resp;
+}
+
+void WebApi::feed_streams(HttpServer *server, uint64_t now_ms) {
+    FbSnapshot shot;
+    bool have = false;
+    auto snapshot = [&] {
+        std::string why;
+        have = have || fb_snapshot_read(&shot, &why) == 0;
+        return have;
+    };
+    for (auto it = m_fixed.begin(); it != m_fixed.end();) {
+        const std::string name = fixed_rate_stream(it->first);
+        if (server->streams(name) == 0) {
+            it = m_fixed.erase(it);
+            continue;
+        }
+        if (now_ms >= it->second.due_ms && snapshot()) {
+            // Kept in step with the clock, not with the loop's rounds.
+            it->second.due_ms = std::max(it->second.due_ms + 1000 / it->first, now_ms);
+            server->push(name, ++it->second.seq, [&] { return screen_part(shot); }, now_ms);
+        }
+        ++it;
+    }
+    if (now_ms < m_next_frame_ms || server->streams(SCREEN_STREAM) == 0)
+        return;
+    m_next_frame_ms = now_ms + FRAME_MS;
+    if (!snapshot())
+        return;
+    if (shot.pixels != m_frame) {
+        m_frame = shot.pixels;
+        ++m_frame_seq;
+    }
+    server->push(SCREEN_STREAM, m_frame_seq, [&] { return screen_part(shot); }, now_ms);
+}
+
 HttpResponse WebApi::key(const HttpRequest &req, uint64_t now_ms) {
     auto k = req.query.find("k");
     auto a = req.query.find("a");
@@ -125,6 +225,19 @@ HttpResponse WebApi::key(const HttpRequest &req, uint64_t now_ms) {
 }
 
 void WebApi::tick(uint64_t now_ms) {
+    // The buzzer sounds while its PWM output has a duty cycle; a click is
+    // 100 ms, so it is looked at on every round of the loop.
+    char duty[32] = {};
+    if (FILE *f = std::fopen(m_buzzer_path.c_str(), "re")) {
+        size_t n = std::fread(duty, 1, sizeof duty - 1, f);
+        duty[n] = '\0';
+        std::fclose(f);
+    }
+    const bool on = std::strtol(duty, nullptr, 10) > 0;
+    if (on && !m_buzzer_on)
+        ++m_buzzer_sounds;
+    m_buzzer_on = on;
+
     while (!m_releases.empty() && m_releases.front().at_ms <= now_ms) {
         std::string why;
         if (sim_keypad_edge(m_releases.front().key, false, &why) != 0)
@@ -165,6 +278,38 @@ HttpResponse WebApi::trace(const HttpRequest &req) const {
     return resp;
 }
 
+HttpResponse WebApi::log(const HttpRequest &req) const {
+    uint64_t index = 0, from = 0;
+    auto p = req.query.find("p");
+    auto f = req.query.find("from");
+    if (p == req.query.end() || !parse_seq(p->second, &index) || index >= m_supervisor.children().size())
+        return text(400, "p is the number of a process in /status\n");
+    if (f != req.query.end() && !parse_seq(f->second, &from))
+        return text(400, "from is a byte offset\n");
+    const std::string &path = m_supervisor.children()[index].spec.log;
+    std::string body;
+    uint64_t next = from;
+    if (FILE *file = path.empty() ? nullptr : std::fopen(path.c_str(), "re")) {
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        // A log that was started again (a wiped root) is read from its start;
+        // far behind, only its last part.
+        if (size >= 0 && static_cast<uint64_t>(size) < from)
+            from = 0;
+        if (size >= 0 && static_cast<uint64_t>(size) - from > MAX_LOG_READ)
+            from = static_cast<uint64_t>(size) - MAX_LOG_READ;
+        if (std::fseek(file, static_cast<long>(from), SEEK_SET) == 0) {
+            body.resize(MAX_LOG_READ);
+            body.resize(std::fread(body.data(), 1, body.size(), file));
+        }
+        next = from + body.size();
+        std::fclose(file);
+    }
+    HttpResponse resp = text(200, body);
+    resp.headers.emplace_back("X-Log-Next", std::to_string(next));
+    return resp;
+}
+
 HttpResponse WebApi::status(uint64_t now_ms) const {
     std::string out =
         "{\"root\":" + json_string(m_root) + ",\"uptime_ms\":" + std::to_string(now_ms) + ",\"processes\":[";
@@ -176,9 +321,10 @@ HttpResponse WebApi::status(uint64_t now_ms) const {
                ",\"running\":" + (c.pid > 0 ? "true" : "false") +
                ",\"uptime_ms\":" + std::to_string(c.pid > 0 ? now_ms - c.started_ms : 0) +
                ",\"restarts\":" + std::to_string(c.starts > 0 ? c.starts - 1 : 0) +
-               ",\"last_exit\":" + json_string(c.last_exit) + "}";
+               ",\"last_exit\":" + json_string(c.last_exit) + ",\"log\":" + json_string(c.spec.log) + "}";
     }
-    out += "],\"events\":[";
+    out += "],\"buzzer\":{\"on\":" + std::string(m_buzzer_on ? "true" : "false") +
+           ",\"sounds\":" + std::to_string(m_buzzer_sounds) + "},\"events\":[";
     first = true;
     for (const auto &[seq, line] : m_supervisor.events()) {
         out += first ? "" : ",";

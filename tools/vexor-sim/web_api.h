@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bus_trace.h"
 #include "http_server.h"
@@ -20,13 +22,24 @@ class WebApi {
     static constexpr size_t MAX_COMMAND = 200;
 
     WebApi(const Supervisor &supervisor, const BusTrace &trace, std::string root)
-        : m_supervisor(supervisor), m_trace(trace), m_root(std::move(root)) {}
+        : m_supervisor(supervisor), m_trace(trace), m_root(std::move(root)),
+          m_buzzer_path(m_root + "/sys/class/pwm/pwmchip0/pwm0/duty_cycle") {}
 
     // The port the server listens on, for the host check.
     void set_port(uint16_t port) { m_port = port; }
     HttpResponse handle(const HttpRequest &req, uint64_t now_ms);
     // Releases the keys of taps whose hold is over.
     void tick(uint64_t now_ms);
+    // Sends the screen to its streams when it has changed, at most once a
+    // FRAME_MS.
+    void feed_streams(HttpServer *server, uint64_t now_ms);
+    static constexpr uint64_t FRAME_MS = 20;
+    // Whether any screen stream is open, for the loop to wake often enough.
+    bool streaming(const HttpServer &server) const {
+        return server.streams(SCREEN_STREAM) > 0 || !m_fixed.empty();
+    }
+    static constexpr unsigned MAX_FPS = 50;
+    static constexpr const char *SCREEN_STREAM = "/screen.stream";
     // Told of every key and MCM command the page carried out, as a line of
     // a scenario ("key 3 tap", "state 2").
     std::function<void(const std::string &line, uint64_t now_ms)> on_control;
@@ -34,10 +47,17 @@ class WebApi {
   private:
     bool host_allowed(const HttpRequest &req) const;
     HttpResponse screen() const;
+    HttpResponse screen_stream(const HttpRequest &req);
+    // The display's object tree; the loop waits this long for it at most.
+    HttpResponse ui_tree() const;
+    static constexpr int UI_DUMP_TIMEOUT_MS = 300;
     HttpResponse key(const HttpRequest &req, uint64_t now_ms);
     HttpResponse mcm(const HttpRequest &req, uint64_t now_ms);
     HttpResponse trace(const HttpRequest &req) const;
     HttpResponse status(uint64_t now_ms) const;
+    // A process's console from a byte offset of its log file.
+    HttpResponse log(const HttpRequest &req) const;
+    static constexpr size_t MAX_LOG_READ = 65536;
 
     struct PendingRelease {
         unsigned key;
@@ -48,4 +68,17 @@ class WebApi {
     std::string m_root;
     uint16_t m_port = 0;
     std::deque<PendingRelease> m_releases;
+    std::vector<uint16_t> m_frame;   // the last screen the streams were sent
+    uint64_t m_frame_seq = 0;
+    std::string m_buzzer_path;
+    bool m_buzzer_on = false;
+    uint64_t m_buzzer_sounds = 0; // times it started sounding
+    uint64_t m_next_frame_ms = 0;
+    // Streams asked for a fixed number of frames a second (?fps=N), changed
+    // or not, as a recorder wants them: by rate, the next part and when it is due.
+    struct FixedRate {
+        uint64_t seq = 0;
+        uint64_t due_ms = 0;
+    };
+    std::map<unsigned, FixedRate> m_fixed;
 };

@@ -18,7 +18,7 @@ header .procs { display:flex; gap:10px; margin-left:auto; font-size:12px; }
 .proc { padding:2px 8px; border-radius:10px; background:var(--panel); border:1px solid var(--line); }
 .proc.up::before { content:"\25CF "; color:var(--good); }
 .proc.down::before { content:"\25CF "; color:var(--bad); }
-main { display:grid; grid-template-columns: 680px 1fr; gap:16px; padding:16px 20px; }
+main { display:grid; grid-template-columns: minmax(680px, max-content) 1fr; gap:16px; padding:16px 20px; }
 section { background:var(--panel); border:1px solid var(--line); border-radius:8px; padding:12px 14px; }
 section h2 { font-size:12px; text-transform:uppercase; letter-spacing:.08em; color:var(--dim); margin:0 0 10px; }
 #screenbox { position:relative; width:652px; height:492px; margin:0 auto; padding:6px;
@@ -28,7 +28,7 @@ section h2 { font-size:12px; text-transform:uppercase; letter-spacing:.08em; col
             color:var(--dim); background:#000; }
 #banner { position:absolute; left:6px; right:6px; bottom:6px; display:none; padding:8px 12px;
           background:rgba(227,179,65,.92); color:#000; font-weight:600; }
-#keys { display:flex; justify-content:space-between; width:640px; margin:14px auto 4px; }
+#keys { display:flex; justify-content:space-between; width:640px; max-width:100%; margin:14px auto 4px; }
 .key { width:104px; height:46px; border-radius:8px; border:1px solid #454d57; background:#2b3139;
        color:var(--text); font-size:18px; font-weight:600; cursor:pointer; user-select:none; }
 .key.down { background:var(--accent); color:#000; border-color:var(--accent); }
@@ -51,6 +51,14 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
 #events { font:12px ui-monospace, monospace; margin:0; max-height:90px; overflow:auto; color:var(--dim); }
 #events .bad { color:var(--warn); }
 #tracebox { grid-column:1 / -1; }
+#uitree { font:12px/1.45 ui-monospace, monospace; max-height:300px; overflow:auto; margin:0; }
+#uitree .focused { background:var(--accent); color:#000; }
+#uitree .top { color:var(--warn); }
+#buzzer { padding:2px 8px; border-radius:10px; border:1px solid var(--line); color:var(--dim); }
+#buzzer.on { background:var(--warn); color:#000; }
+#log { font:12px/1.45 ui-monospace, monospace; height:200px; overflow:auto; background:#12151a;
+       border:1px solid var(--line); border-radius:6px; padding:6px 10px; margin:0; white-space:pre-wrap; }
+#trace .name { color:var(--accent); }
 #trace { font:12px/1.45 ui-monospace, monospace; height:300px; overflow:auto; background:#12151a;
          border:1px solid var(--line); border-radius:6px; padding:6px 10px; margin:0; white-space:pre; }
 #tracecount { color:var(--dim); font-size:12px; margin-left:auto; }
@@ -60,6 +68,7 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
 <header>
   <h1>Vexor display simulator</h1>
   <span id="uptime" class="hint"></span>
+  <span id="buzzer">buzzer</span>
   <div class="procs" id="procs"></div>
 </header>
 <main>
@@ -72,11 +81,22 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
         <div id="banner"></div>
       </div>
       <div id="keys"></div>
+      <div class="row" id="scales"><label>Scale</label>
+        <button data-scale="1">1x</button><button data-scale="2">2x</button><button data-scale="3">3x</button>
+        <button id="shot">save screenshot</button>
+        <span class="hint" id="fps"></span>
+      </div>
       <p class="hint">Hold a key with the mouse, or with the keyboard's 1 to 5.</p>
+    </section>
+    <section>
+      <h2>UI tree <span class="hint">(the display's visible objects; the focused one marked)</span></h2>
+      <pre id="uitree"></pre>
     </section>
     <section>
       <h2>Processes</h2>
       <div id="events"></div>
+      <div class="row" id="logtabs"></div>
+      <pre id="log"></pre>
     </section>
   </div>
   <div class="col">
@@ -131,7 +151,8 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
   </div>
   <section id="tracebox">
     <div class="row"><h2 style="margin:0">CAN trace</h2>
-      <input id="filter" placeholder="filter: 702, can1, 0FFFFFF" style="width:260px" spellcheck="false">
+      <select id="fport"><option value="">all ports</option><option>can0</option><option>can1</option></select>
+      <input id="filter" placeholder="identifiers: 702, 18A, 0FFFFFF2" style="width:260px" spellcheck="false">
       <button id="pause">pause</button><button id="clearlog">clear</button>
       <span id="tracecount"></span>
     </div>
@@ -143,25 +164,80 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
 const $ = (id) => document.getElementById(id);
 const TRACE_KEEP = 3000;
 
-// The display's picture, fetched whole so that it never shows half a frame.
+// The display's picture: one stream of whole PNGs, each sent when the screen
+// has changed. Parts carry their length, so none is ever shown half read.
+const stats = {frames: [], keyAt: 0, latencies: []};
+window.vexorStats = stats;
 let shownUrl = null;
-async function pollScreen() {
-  try {
-    const r = await fetch("/screen.png", {cache: "no-store"});
-    if (r.ok) {
-      const url = URL.createObjectURL(await r.blob());
-      $("screen").src = url;
-      if (shownUrl) URL.revokeObjectURL(shownUrl);
-      shownUrl = url;
-      $("nosignal").style.display = "none";
-    } else {
-      $("nosignal").style.display = "flex";
-    }
-  } catch (e) {
-    $("nosignal").style.display = "flex";
-  }
-  setTimeout(pollScreen, 100);
+function showFrame(bytes) {
+  const url = URL.createObjectURL(new Blob([bytes], {type: "image/png"}));
+  $("screen").src = url;
+  if (shownUrl) URL.revokeObjectURL(shownUrl);
+  shownUrl = url;
+  $("nosignal").style.display = "none";
+  const now = performance.now();
+  stats.frames.push(now);
+  while (stats.frames.length && stats.frames[0] < now - 2000) stats.frames.shift();
+  if (stats.keyAt) { stats.latencies.push(now - stats.keyAt); stats.keyAt = 0; }
 }
+function concat(a, b) {
+  const out = new Uint8Array(a.length + b.length);
+  out.set(a); out.set(b, a.length);
+  return out;
+}
+async function streamScreen() {
+  try {
+    // The page's own ?fps=N asks for N frames a second, changed or not.
+    const fps = new URLSearchParams(location.search).get("fps");
+    const r = await fetch("/screen.stream" + (fps ? "?fps=" + encodeURIComponent(fps) : ""), {cache: "no-store"});
+    if (!r.ok || !r.body) throw new Error("no stream");
+    const reader = r.body.getReader();
+    let buf = new Uint8Array(0);
+    for (;;) {
+      const {value, done} = await reader.read();
+      if (done) break;
+      buf = concat(buf, value);
+      for (;;) {
+        // "--frame\r\nContent-Type: image/png\r\nContent-Length: N\r\n\r\n" then N bytes and "\r\n".
+        let headEnd = -1;
+        for (let i = 0; i + 3 < buf.length; i++)
+          if (buf[i] === 13 && buf[i + 1] === 10 && buf[i + 2] === 13 && buf[i + 3] === 10) { headEnd = i; break; }
+        if (headEnd < 0) break;
+        const head = new TextDecoder().decode(buf.subarray(0, headEnd));
+        const m = head.match(/Content-Length: *([0-9]+)/i);
+        if (!m) throw new Error("bad part");
+        const start = headEnd + 4, end = start + Number(m[1]);
+        if (buf.length < end + 2) break;
+        showFrame(buf.slice(start, end));
+        buf = buf.slice(end + 2);
+      }
+    }
+  } catch (e) { /* shown below, and tried again */ }
+  $("nosignal").style.display = "flex";
+  setTimeout(streamScreen, 500);
+}
+function showRate() {
+  const f = stats.frames, now = performance.now();
+  const recent = f.filter((t) => t > now - 1000).length;
+  const l = stats.latencies.length ? " \u00b7 key to screen " + Math.round(stats.latencies[stats.latencies.length - 1]) + " ms" : "";
+  $("fps").textContent = recent + " frames/s" + l;
+  setTimeout(showRate, 500);
+}
+function setScale(n) {
+  $("screen").style.width = 320 * n + "px"; $("screen").style.height = 240 * n + "px";
+  $("screenbox").style.width = 320 * n + 12 + "px"; $("screenbox").style.height = 240 * n + 12 + "px";
+  document.querySelectorAll("#scales button").forEach((b) => b.classList.toggle("on", Number(b.dataset.scale) === n));
+  localStorage.setItem("vexor-scale", n);
+}
+document.querySelectorAll("#scales button").forEach((b) => b.addEventListener("click", () => setScale(Number(b.dataset.scale))));
+setScale(Number(localStorage.getItem("vexor-scale")) || 2);
+$("shot").addEventListener("click", () => {
+  if (!shownUrl) return;
+  const a = document.createElement("a");
+  a.href = shownUrl;
+  a.download = "vexor-screen-" + new Date().toISOString().replace(/[:.]/g, "-") + ".png";
+  a.click();
+});
 
 function post(path, body) {
   return fetch(path, {method: "POST", body: body || "", headers: {"Content-Type": "text/plain"}});
@@ -172,6 +248,7 @@ const keyDown = new Set();
 function keyEdge(k, down) {
   if (down === keyDown.has(k)) return;
   if (down) keyDown.add(k); else keyDown.delete(k);
+  stats.keyAt = performance.now(); // the display acts on a press or a release
   $("key" + k).classList.toggle("down", down);
   post("/key?k=" + k + "&a=" + (down ? "press" : "release"));
 }
@@ -235,7 +312,25 @@ for (const id of ["soc", "throttle"]) {
 // The charger's stages as the model runs them: starting, then charging,
 // balancing from 95 %, done at 100 %.
 const STAGES = {0: "starting", 1: "charging", 2: "balancing", 3: "done", 6: "stopped"};
+// The boat's switches as the MCM simulator has them: "state 2 ... plug in ...".
+function syncButtons(status) {
+  const now = {};
+  for (const [k, re] of [["state", /\bstate ([0-9]+)/], ["plug", /\bplug (in|out)/], ["tether", /\btether ([01])/],
+                         ["night", /\bnight ([01])/], ["gps", /\bgps (fix|no fix)/]]) {
+    const m = status.match(re);
+    if (m) now[k] = m[1];
+  }
+  const onOff = {"1": "on", "0": "off"};
+  const want = {state: now.state, plug: now.plug, tether: onOff[now.tether], night: onOff[now.night],
+                gps: now.gps === "no fix" ? "nofix" : now.gps};
+  document.querySelectorAll("button[data-cmd]").forEach((b) => {
+    const [word, value, more] = b.dataset.cmd.split(" ");
+    if (more !== undefined || !(word in want) || b.dataset.cmd.includes(";")) return;
+    b.classList.toggle("on", want[word] === value);
+  });
+}
 function syncSliders(status) {
+  syncButtons(status);
   const st = status.match(/\bcharger stage ([0-9]+)/);
   if (st) $("stage").textContent = "stage: " + (STAGES[st[1]] || st[1]);
   for (const [id, re] of [["soc", /\bsoc (-?[0-9.]+)%/], ["throttle", /\bthrottle (-?[0-9.]+)%/]]) {
@@ -253,7 +348,79 @@ async function pollValues() {
     $("values").textContent = r.ok ? t : "MCM simulator: " + t;
     if (r.ok) syncSliders(t);
   } catch (e) { /* vexor-sim gone; the status poll says so */ }
-  setTimeout(pollValues, 2000);
+  setTimeout(pollValues, 500);
+}
+
+// The display's object tree, indented by depth.
+async function pollTree() {
+  try {
+    const r = await fetch("/ui");
+    const t = await r.text();
+    if (!r.ok) { $("uitree").textContent = t; }
+    else {
+      $("uitree").replaceChildren(...t.split("\n").filter(Boolean).map((line) => {
+        const o = JSON.parse(line);
+        const d = document.createElement("div");
+        d.textContent = "  ".repeat(o.depth) + o.type + (o.text ? " \u201c" + o.text.replace(/\n/g, " | ") + "\u201d" : "") +
+                        "  " + o.x + "," + o.y + " " + o.w + "\u00d7" + o.h + (o.focused ? "  \u25c0 focused" : "");
+        if (o.focused) d.className = "focused"; else if (o.layer === "top") d.className = "top";
+        return d;
+      }));
+    }
+  } catch (e) { /* tried again below */ }
+  setTimeout(pollTree, 400);
+}
+
+// A tab per process with its console, read from its log file as it grows.
+let logTab = -1, logNext = 0, logText = "";
+function showLogTabs(procs) {
+  if ($("logtabs").childElementCount !== procs.length) {
+    $("logtabs").replaceChildren(...procs.map((p, i) => {
+      const b = document.createElement("button");
+      b.textContent = p.name; b.title = p.log;
+      b.addEventListener("click", () => selectLog(i));
+      return b;
+    }));
+    if (logTab < 0 && procs.length) selectLog(0);
+  }
+}
+function selectLog(i) {
+  logTab = i; logNext = 0; logText = ""; $("log").textContent = "";
+  [...$("logtabs").children].forEach((b, j) => b.classList.toggle("on", i === j));
+}
+async function pollLog() {
+  try {
+    if (logTab >= 0) {
+      const tab = logTab;
+      const r = await fetch("/log?p=" + tab + "&from=" + logNext);
+      const t = await r.text();
+      if (r.ok && tab === logTab) {
+        const next = Number(r.headers.get("X-Log-Next"));
+        if (next < logNext) logText = "";
+        logNext = next;
+        if (t) {
+          const l = $("log"), atEnd = l.scrollTop + l.clientHeight >= l.scrollHeight - 4;
+          logText = (logText + t).slice(-200000);
+          l.textContent = logText;
+          if (atEnd) l.scrollTop = l.scrollHeight;
+        }
+      }
+    }
+  } catch (e) { /* tried again below */ }
+  setTimeout(pollLog, 500);
+}
+
+// The buzzer lights while it sounds, and for a moment after each click.
+let buzzSeen = -1, buzzTimer = null;
+function showBuzzer(b) {
+  if (!b) return;
+  if (buzzSeen >= 0 && b.sounds > buzzSeen) {
+    $("buzzer").classList.add("on");
+    clearTimeout(buzzTimer);
+    buzzTimer = setTimeout(() => $("buzzer").classList.remove("on"), 300);
+  }
+  $("buzzer").textContent = "buzzer \u00b7 " + b.sounds;
+  buzzSeen = b.sounds;
 }
 
 // Processes and what happened to them; the display ending is shown on the
@@ -268,6 +435,8 @@ function showBanner(text) {
 async function pollStatus() {
   try {
     const s = await (await fetch("/status")).json();
+    showBuzzer(s.buzzer);
+    showLogTabs(s.processes);
     $("uptime").textContent = "up " + Math.floor(s.uptime_ms / 1000) + " s, root " + s.root;
     $("procs").replaceChildren(...s.processes.map((p) => {
       const el = document.createElement("span");
@@ -291,20 +460,39 @@ async function pollStatus() {
     $("procs").replaceChildren(Object.assign(document.createElement("span"),
       {className: "proc down", textContent: "vexor-sim stopped"}));
   }
-  setTimeout(pollStatus, 1000);
+  setTimeout(pollStatus, 250);
 }
 
-// The bus trace, in can-utils' log format.
-let traceNext = 0, traceLines = [], paused = false;
+// The bus trace, in can-utils' log format, with the frames' names; the
+// filters match the port and identifiers, never the rest of the line.
+let traceNext = 0, traceLines = [], paused = false, frameNames = {};
+fetch("/frames").then((r) => r.json()).then((n) => { frameNames = n; renderTrace(); }).catch(() => {});
+function parseLine(l) {
+  const m = l.match(/^\(\S+\) (\S+) ([0-9A-Fa-f]+)#/);
+  return m ? {port: m[1], id: m[2].toUpperCase()} : {port: "", id: ""};
+}
 function renderTrace() {
-  const f = $("filter").value.trim().toUpperCase();
-  const shown = f ? traceLines.filter((l) => l.toUpperCase().includes(f)) : traceLines;
+  const port = $("fport").value;
+  const ids = $("filter").value.toUpperCase().split(/[\s,]+/).filter(Boolean)
+    .map((i) => i.replace(/^0X/, "")).map((i) => i.length > 3 ? i.padStart(8, "0") : i.padStart(3, "0"));
+  const shown = traceLines.filter((l) => {
+    const f = parseLine(l);
+    return (!port || f.port === port) && (!ids.length || ids.includes(f.id));
+  });
   const t = $("trace");
   const atEnd = t.scrollTop + t.clientHeight >= t.scrollHeight - 4;
-  t.textContent = shown.slice(-1000).join("\n");
+  const rows = shown.slice(-1000).map((l) => {
+    const d = document.createElement("div");
+    d.textContent = l;
+    const name = frameNames[parseLine(l).id];
+    if (name) d.append(Object.assign(document.createElement("span"), {className: "name", textContent: "  " + name}));
+    return d;
+  });
+  t.replaceChildren(...rows);
   if (atEnd) t.scrollTop = t.scrollHeight;
   $("tracecount").textContent = shown.length + " of " + traceLines.length + " frames";
 }
+$("fport").addEventListener("change", renderTrace);
 async function pollTrace() {
   try {
     const r = await fetch("/trace?since=" + traceNext);
@@ -324,7 +512,7 @@ $("pause").addEventListener("click", () => {
 });
 $("clearlog").addEventListener("click", () => { traceLines = []; renderTrace(); });
 
-pollScreen(); pollStatus(); pollTrace(); pollValues();
+streamScreen(); showRate(); pollTree(); pollLog(); pollStatus(); pollTrace(); pollValues();
 </script>
 </body>
 </html>
