@@ -240,7 +240,9 @@ TEST_F(VexorSimTest, screen_stream_sends_the_screen_now_and_again_when_it_change
 }
 
 TEST_F(VexorSimTest, ui_tree_frame_names_and_consoles_are_served) {
-    Reply ui = get(port(), "/ui");
+    // The display serves its tree once its start-up is over.
+    Reply ui;
+    s_sim->proc().wait_until([&] { return (ui = get(port(), "/ui")).status == 200; }, kStartMs);
     ASSERT_EQ(ui.status, 200) << ui.body;
     EXPECT_NE(ui.body.find("{\"type\":\"obj\""), std::string::npos) << ui.body;
     EXPECT_NE(ui.body.find("\"layer\":\"screen\",\"depth\":0"), std::string::npos) << ui.body;
@@ -269,6 +271,24 @@ TEST_F(VexorSimTest, ui_tree_frame_names_and_consoles_are_served) {
     EXPECT_EQ(from_start.body + later.body, read_file(s_sim->root().file("logs/display.log")).substr(0, from_start.body.size() + later.body.size()));
     for (const char *bad : {"/log?p=9", "/log?p=x", "/log?p=1&from=-1", "/log"})
         EXPECT_EQ(get(port(), bad).status, 400) << bad;
+}
+
+TEST_F(VexorSimTest, gallery_serves_the_golden_screenshots_by_name_only) {
+    Reply list = get(port(), "/goldens");
+    ASSERT_EQ(list.status, 200);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(list.body, m, std::regex("\"([a-z0-9_]+\\.png)\""))) << list.body;
+    Reply one = get(port(), "/golden?name=" + std::string(m[1]));
+    ASSERT_EQ(one.status, 200);
+    EXPECT_EQ(one.body, read_file(std::string(VEXOR_SOURCE_DIR) + "/tests/screens/goldens/" + std::string(m[1])));
+    struct Case {
+        const char *target;
+        int status;
+    } cases[] = {{"/golden?name=../../README.md", 400}, {"/golden?name=%2e%2e%2fx.png", 400},
+                 {"/golden?name=.hidden.png", 400},     {"/golden?name=none_such.png", 404},
+                 {"/golden", 400}};
+    for (const Case &c : cases)
+        EXPECT_EQ(get(port(), c.target).status, c.status) << c.target;
 }
 
 TEST_F(VexorSimTest, a_second_simulator_on_the_root_in_use_is_refused_and_wipes_nothing) {

@@ -334,6 +334,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     api.set_port(server.port());
+    api.set_gallery(bin + "/../../tests/screens/goldens"); // build/bin/ -> the project folder
     if (trace.start({"can0", "can1"}) != 0)
         std::fprintf(stderr, "vexor-sim: no CAN trace: %s\n", trace.error().c_str());
 

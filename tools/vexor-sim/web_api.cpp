@@ -9,6 +9,11 @@
 #include "web_page.h"
 
 #include <algorithm>
+#include <cctype>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -88,7 +93,8 @@ HttpResponse WebApi::handle(const HttpRequest &req, uint64_t now_ms) {
     static const Route ROUTES[] = {{"/", "GET"},     {"/screen.png", "GET"}, {"/key", "POST"},
                                    {"/mcm", "POST"}, {"/trace", "GET"},      {"/status", "GET"},
                                    {SCREEN_STREAM, "GET"}, {"/ui", "GET"},
-                                   {"/frames", "GET"}, {"/log", "GET"}};
+                                   {"/frames", "GET"}, {"/log", "GET"},
+                                   {"/goldens", "GET"}, {"/golden", "GET"}};
     for (const Route &r : ROUTES) {
         if (req.path != r.path)
             continue;
@@ -107,6 +113,10 @@ HttpResponse WebApi::handle(const HttpRequest &req, uint64_t now_ms) {
             return ui_tree();
         if (req.path == "/log")
             return log(req);
+        if (req.path == "/goldens")
+            return goldens();
+        if (req.path == "/golden")
+            return golden(req);
         if (req.path == "/frames")
             return {200, "application/json", can_frame_names_json(), {}};
         if (req.path == "/key")
@@ -308,6 +318,56 @@ HttpResponse WebApi::log(const HttpRequest &req) const {
     HttpResponse resp = text(200, body);
     resp.headers.emplace_back("X-Log-Next", std::to_string(next));
     return resp;
+}
+
+namespace {
+
+// A golden's file name: a plain name ending in .png, never a path.
+bool golden_name(const std::string &n) {
+    if (n.size() < 5 || n.size() > 100 || n[0] == '.' || n.compare(n.size() - 4, 4, ".png") != 0)
+        return false;
+    for (unsigned char c : n)
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+} // namespace
+
+HttpResponse WebApi::goldens() const {
+    std::vector<std::string> names;
+    if (DIR *d = m_gallery.empty() ? nullptr : opendir(m_gallery.c_str())) {
+        while (dirent *e = readdir(d))
+            if (golden_name(e->d_name))
+                names.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out = "[";
+    for (const std::string &n : names)
+        out += (out.size() > 1 ? "," : "") + json_string(n);
+    return {200, "application/json", out + "]\n", {}};
+}
+
+HttpResponse WebApi::golden(const HttpRequest &req) const {
+    auto n = req.query.find("name");
+    if (n == req.query.end() || !golden_name(n->second))
+        return text(400, "name is the file name of a golden screenshot\n");
+    const std::string path = m_gallery + "/" + n->second;
+    int fd = m_gallery.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return text(404, "no such golden\n");
+    struct stat st;
+    std::string body;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= MAX_GOLDEN;
+    if (ok) {
+        body.resize(static_cast<size_t>(st.st_size));
+        ok = read(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
+    }
+    close(fd);
+    if (!ok)
+        return text(404, "no such golden\n");
+    return {200, "image/png", body, {}};
 }
 
 HttpResponse WebApi::status(uint64_t now_ms) const {

@@ -25,6 +25,9 @@ class WebApi {
         : m_supervisor(supervisor), m_trace(trace), m_root(std::move(root)),
           m_buzzer_path(m_root + "/sys/class/pwm/pwmchip0/pwm0/duty_cycle") {}
 
+    // The folder of the golden screenshots the page shows as a gallery.
+    void set_gallery(std::string dir) { m_gallery = std::move(dir); }
+    static constexpr size_t MAX_GOLDEN = 1 << 20;
     // The port the server listens on, for the host check.
     void set_port(uint16_t port) { m_port = port; }
     HttpResponse handle(const HttpRequest &req, uint64_t now_ms);
@@ -33,7 +36,7 @@ class WebApi {
     // Sends the screen to its streams when it has changed, at most once a
     // FRAME_MS.
     void feed_streams(HttpServer *server, uint64_t now_ms);
-    static constexpr uint64_t FRAME_MS = 20;
+    static constexpr uint64_t FRAME_MS = 10;
     // Whether any screen stream is open, for the loop to wake often enough.
     bool streaming(const HttpServer &server) const {
         return server.streams(SCREEN_STREAM) > 0 || !m_fixed.empty();
@@ -57,6 +60,8 @@ class WebApi {
     HttpResponse status(uint64_t now_ms) const;
     // A process's console from a byte offset of its log file.
     HttpResponse log(const HttpRequest &req) const;
+    HttpResponse goldens() const;
+    HttpResponse golden(const HttpRequest &req) const;
     static constexpr size_t MAX_LOG_READ = 65536;
 
     struct PendingRelease {
@@ -71,6 +76,7 @@ class WebApi {
     std::vector<uint16_t> m_frame;   // the last screen the streams were sent
     uint64_t m_frame_seq = 0;
     std::string m_buzzer_path;
+    std::string m_gallery;
     bool m_buzzer_on = false;
     uint64_t m_buzzer_sounds = 0; // times it started sounding
     uint64_t m_next_frame_ms = 0;

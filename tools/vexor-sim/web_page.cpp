@@ -50,7 +50,10 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
 #values { font:12px/1.5 ui-monospace, monospace; white-space:pre-wrap; margin:0; max-height:210px; overflow:auto; }
 #events { font:12px ui-monospace, monospace; margin:0; max-height:90px; overflow:auto; color:var(--dim); }
 #events .bad { color:var(--warn); }
-#tracebox { grid-column:1 / -1; }
+#tracebox, #gallerybox { grid-column:1 / -1; }
+#gallery { display:flex; flex-wrap:wrap; gap:10px; max-height:420px; overflow:auto; }
+#gallery figure { margin:0; font-size:11px; color:var(--dim); }
+#gallery img { width:160px; height:120px; display:block; image-rendering:pixelated; border:1px solid var(--line); }
 #uitree { font:12px/1.45 ui-monospace, monospace; max-height:300px; overflow:auto; margin:0; }
 #uitree .focused { background:var(--accent); color:#000; }
 #uitree .top { color:var(--warn); }
@@ -149,6 +152,10 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
       <pre id="values"></pre>
     </section>
   </div>
+  <section id="gallerybox">
+    <h2>Golden screens <span class="hint">(tests/screens/goldens: what each screen should look like)</span></h2>
+    <div id="gallery"></div>
+  </section>
   <section id="tracebox">
     <div class="row"><h2 style="margin:0">CAN trace</h2>
       <select id="fport"><option value="">all ports</option><option>can0</option><option>can1</option></select>
@@ -168,17 +175,26 @@ const TRACE_KEEP = 3000;
 // has changed. Parts carry their length, so none is ever shown half read.
 const stats = {frames: [], keyAt: 0, latencies: []};
 window.vexorStats = stats;
-let shownUrl = null;
+let shownUrl = null, decoding = null;
+// A frame counts as shown once the browser has decoded it; one that comes
+// while the last is still decoding replaces it.
 function showFrame(bytes) {
+  const arrived = performance.now();
   const url = URL.createObjectURL(new Blob([bytes], {type: "image/png"}));
-  $("screen").src = url;
-  if (shownUrl) URL.revokeObjectURL(shownUrl);
-  shownUrl = url;
-  $("nosignal").style.display = "none";
-  const now = performance.now();
-  stats.frames.push(now);
-  while (stats.frames.length && stats.frames[0] < now - 2000) stats.frames.shift();
-  if (stats.keyAt) { stats.latencies.push(now - stats.keyAt); stats.keyAt = 0; }
+  const img = new Image();
+  img.src = url;
+  decoding = img;
+  img.decode().then(() => {
+    if (decoding !== img) { URL.revokeObjectURL(url); return; }
+    $("screen").src = url;
+    if (shownUrl) URL.revokeObjectURL(shownUrl);
+    shownUrl = url;
+    $("nosignal").style.display = "none";
+    const now = performance.now();
+    stats.frames.push(now);
+    while (stats.frames.length && stats.frames[0] < now - 2000) stats.frames.shift();
+    if (stats.keyAt && arrived > stats.keyAt) { stats.latencies.push(now - stats.keyAt); stats.keyAt = 0; }
+  }, () => URL.revokeObjectURL(url));
 }
 function concat(a, b) {
   const out = new Uint8Array(a.length + b.length);
@@ -511,6 +527,17 @@ $("pause").addEventListener("click", () => {
   paused = !paused; $("pause").classList.toggle("on", paused); $("pause").textContent = paused ? "paused" : "pause";
 });
 $("clearlog").addEventListener("click", () => { traceLines = []; renderTrace(); });
+
+// The golden screenshots, small; a click opens one at full size.
+fetch("/goldens").then((r) => r.json()).then((names) => {
+  $("gallery").replaceChildren(...names.map((n) => {
+    const f = document.createElement("figure");
+    const a = Object.assign(document.createElement("a"), {href: "/golden?name=" + encodeURIComponent(n), target: "_blank"});
+    a.append(Object.assign(document.createElement("img"), {src: a.href, alt: n, loading: "lazy"}));
+    f.append(a, Object.assign(document.createElement("figcaption"), {textContent: n.replace(/\.png$/, "")}));
+    return f;
+  }));
+}).catch(() => {});
 
 streamScreen(); showRate(); pollTree(); pollLog(); pollStatus(); pollTrace(); pollValues();
 </script>
