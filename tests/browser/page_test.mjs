@@ -30,6 +30,10 @@ async function until(page, fn, arg, ms = 20000) {
   try { await page.waitForFunction(fn, arg, {timeout: ms, polling: 50}); return true; } catch { return false; }
 }
 
+// A run that hangs (a browser that never closes) fails instead of waiting
+// for ctest's timeout.
+setTimeout(() => { console.log("FAIL the test did not finish in 150 s\n" + out.slice(-4000)); process.exit(1); }, 150000).unref();
+
 const root = mkdtempSync(join(tmpdir(), "vexor-page-test-"));
 const sim = spawn(join(bin, "vexor-sim"), ["--root", root, "--port", "0", "--no-demo"], {stdio: ["ignore", "pipe", "pipe"]});
 let out = "";
@@ -117,9 +121,12 @@ try {
               `${median.toFixed(0)} ms over ${latencies.length} presses that changed the screen ` +
               `(${latencies.map((l) => l.toFixed(0)).join(" ")} ms)`);
 } finally {
-  await browser.close();
-  sim.kill("SIGTERM");
-  await new Promise((r) => sim.on("exit", r));
+  await Promise.race([browser.close(), new Promise((r) => setTimeout(r, 10000))]);
+  if (sim.exitCode === null && sim.signalCode === null) {
+    const ended = new Promise((r) => sim.once("exit", r));
+    sim.kill("SIGTERM");
+    await Promise.race([ended, new Promise((r) => setTimeout(r, 30000))]);
+  }
   rmSync(root, {recursive: true, force: true});
 }
 if (failures) { console.log(out.slice(-4000)); process.exit(1); }
