@@ -52,7 +52,7 @@ const args = process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [];
 const browser = await chromium.launch({executablePath: browserPath, headless: true, args});
 try {
   const page = await browser.newPage({viewport: {width: 1600, height: 1200}});
-  await page.goto(url);
+  await page.goto(url, {waitUntil: "domcontentloaded"});
   check(await until(page, () => window.vexorStats.frames.length > 0), "the live screen shows the display");
   // A picture of the screen as the page shows it.
   const picture = () => page.evaluate(() => {
@@ -107,7 +107,7 @@ try {
   // Frame rate: the page asks for 30 frames a second; what arrives and is
   // shown is the stream's rate through encoding, transfer and decoding.
   const rated = await browser.newPage({viewport: {width: 1600, height: 1200}});
-  await rated.goto(url + "?fps=30");
+  await rated.goto(url + "?fps=30", {waitUntil: "domcontentloaded"});
   await until(rated, () => window.vexorStats.frames.length > 0);
   await rated.waitForTimeout(2500);
   const fps = await rated.evaluate(() => {

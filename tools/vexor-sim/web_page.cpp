@@ -175,17 +175,23 @@ const TRACE_KEEP = 3000;
 // has changed. Parts carry their length, so none is ever shown half read.
 const stats = {frames: [], keyAt: 0, latencies: []};
 window.vexorStats = stats;
-let shownUrl = null, decoding = null;
-// A frame counts as shown once the browser has decoded it; one that comes
-// while the last is still decoding replaces it.
+let shownUrl = null, decoding = false, pending = null;
+// A frame counts as shown once the browser has decoded it. One decode runs
+// at a time; frames that come meanwhile leave only the newest to decode next,
+// so a slow browser shows fewer frames but never none.
 function showFrame(bytes) {
-  const arrived = performance.now();
+  pending = {bytes, arrived: performance.now()};
+  if (!decoding) decodeNext();
+}
+function decodeNext() {
+  if (!pending) { decoding = false; return; }
+  decoding = true;
+  const {bytes, arrived} = pending;
+  pending = null;
   const url = URL.createObjectURL(new Blob([bytes], {type: "image/png"}));
   const img = new Image();
   img.src = url;
-  decoding = img;
   img.decode().then(() => {
-    if (decoding !== img) { URL.revokeObjectURL(url); return; }
     $("screen").src = url;
     if (shownUrl) URL.revokeObjectURL(shownUrl);
     shownUrl = url;
@@ -194,7 +200,7 @@ function showFrame(bytes) {
     stats.frames.push(now);
     while (stats.frames.length && stats.frames[0] < now - 2000) stats.frames.shift();
     if (stats.keyAt && arrived > stats.keyAt) { stats.latencies.push(now - stats.keyAt); stats.keyAt = 0; }
-  }, () => URL.revokeObjectURL(url));
+  }, () => URL.revokeObjectURL(url)).then(decodeNext);
 }
 function concat(a, b) {
   const out = new Uint8Array(a.length + b.length);
