@@ -59,6 +59,14 @@ std::vector<Step> tree_from_home(const char *home, const char *home_text, const 
         {"5", "Throttle Diagnostic", "Current value: "},
         {"5", "Battery", "SOC"},
         {"3", home, home_text},
+    };
+}
+
+// The second half: fault logs, update, options, the unlock and the service
+// menu, from the home screen and back (two tests, so that each stays short
+// under the sanitizers).
+std::vector<Step> menus_from_home(const char *home, const char *home_text) {
+    return {
         {"55221", "Fault Logs", "Export to USB"},
         {"1", "Fault History", ""},
         {"3", home, home_text},
@@ -81,7 +89,7 @@ std::vector<Step> tree_from_home(const char *home, const char *home_text, const 
 
 } // namespace
 
-APP_TEST(MenuWalk, standby) {
+APP_TEST(MenuWalk, standby_pages) {
     app.mcm_start();
     app.frames(10);
     walk(app, {{"", "Standby", "Emergency Tether"}});
@@ -90,7 +98,13 @@ APP_TEST(MenuWalk, standby) {
     walk(app, {{"2", "Errors", "W21A No Kill Cord"}, {"3", "Standby", "Emergency Tether"}});
 }
 
-APP_TEST(MenuWalk, driving) {
+APP_TEST(MenuWalk, standby_menus) {
+    app.mcm_start();
+    app.frames(10);
+    walk(app, menus_from_home("Standby", "Emergency Tether"));
+}
+
+APP_TEST(MenuWalk, driving_pages) {
     app.mcm_start();
     app.state(2);
     app.frames(10);
@@ -98,6 +112,13 @@ APP_TEST(MenuWalk, driving) {
     walk(app, tree_from_home("Drive", "Battery", "Powertrain", "Motor Speed"));
     app.warning(0x21A);
     walk(app, {{"2", "Errors", "W21A No Kill Cord"}, {"3", "Drive", "Battery"}});
+}
+
+APP_TEST(MenuWalk, driving_menus) {
+    app.mcm_start();
+    app.state(2);
+    app.frames(10);
+    walk(app, menus_from_home("Drive", "Battery"));
 }
 
 // The charging footer has the notifications key only: the other keys leave
