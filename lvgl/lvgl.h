@@ -16,6 +16,7 @@
 #include "src/misc/lv_style.h"
 #include "src/misc/lv_timer.h"
 #include "src/font/lv_font.h"
+#include "src/font/lv_symbol_def.h"
 #include "src/draw/lv_img_buf.h"
 #include "src/core/lv_obj.h"
 #include "src/widgets/lv_widgets.h"

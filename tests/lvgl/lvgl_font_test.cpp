@@ -93,9 +93,19 @@ TEST_F(LvglTest, glyphs_are_found_through_sparse_maps_kerning_and_the_fallback) 
     EXPECT_EQ(g.adv_w, 6);
     ASSERT_TRUE(lv_font_get_glyph_dsc(&font, &g, 'B', 0));
     EXPECT_EQ(g.resolved_font, &fallback);
-    // A letter inside the range but not in the list, and one nowhere.
-    EXPECT_FALSE(lv_font_get_glyph_dsc(&font, &g, 'C', 0));
-    EXPECT_FALSE(lv_font_get_glyph_dsc(&font, &g, ']', 0));
+    // A letter inside the range but not in the list, and one nowhere: the
+    // placeholder box of the asked font, half a line wide and a line high.
+    for (uint32_t missing : {uint32_t('C'), uint32_t(']')}) {
+        ASSERT_TRUE(lv_font_get_glyph_dsc(&font, &g, missing, 0));
+        EXPECT_TRUE(g.is_placeholder);
+        EXPECT_EQ(g.resolved_font, &font);
+        EXPECT_EQ(g.box_w, 4);
+        EXPECT_EQ(g.box_h, 8);
+        EXPECT_EQ(g.adv_w, 6);
+    }
+    // Control characters and the dummy symbol have neither glyph nor box.
+    EXPECT_FALSE(lv_font_get_glyph_dsc(&font, &g, 0x1B, 0));
+    EXPECT_FALSE(lv_font_get_glyph_dsc(&font, &g, 0xF8FF, 0));
 }
 
 TEST_F(LvglTest, kerning_by_classes) {
@@ -125,10 +135,10 @@ TEST_F(LvglTest, a_label_places_glyphs_by_baseline_offsets_and_kerning) {
     lv_obj_t *l = lv_label_create(lv_scr_act());
     lv_obj_set_style_text_font(l, &font, 0);
     lv_obj_set_style_text_color(l, lv_color_hex(0xFFFFFF), 0);
-    lv_label_set_text(l, "AV]"); // ']' has no glyph: it takes no room and draws nothing
+    lv_label_set_text(l, "AV]"); // ']' has no glyph: a 4 x 8 placeholder box, 6 wide
     lv_obj_set_pos(l, 10, 20);
     const uint16_t *f = lvgl_headless::render();
-    EXPECT_EQ(lv_obj_get_width(l), 9 + 8);
+    EXPECT_EQ(lv_obj_get_width(l), 9 + 8 + 6);
     EXPECT_EQ(lv_obj_get_height(l), 8);
     auto px = [&](int x, int y) { return f[y * lvgl_headless::width + x]; };
     // Baseline at y = 20 + 8 - 2 = 26. 'A': box 2 x 3 from x = 11, bottom on the baseline.
@@ -140,6 +150,11 @@ TEST_F(LvglTest, a_label_places_glyphs_by_baseline_offsets_and_kerning) {
     EXPECT_EQ(px(19, 21), 0xFFFF);
     EXPECT_EQ(px(20, 23), 0xFFFF);
     EXPECT_EQ(px(19, 24), 0x0000);
+    // The box's outline covers the line from x = 27; its inside stays empty.
+    EXPECT_EQ(px(27, 20), 0xFFFF);
+    EXPECT_EQ(px(30, 27), 0xFFFF);
+    EXPECT_EQ(px(28, 23), 0x0000);
+    EXPECT_EQ(px(31, 23), 0x0000);
 }
 
 } // namespace

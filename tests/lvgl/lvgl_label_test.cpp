@@ -1,4 +1,5 @@
 // Label long modes: dots, clipping, and the scrolling modes.
+#include <string>
 #include <vector>
 
 #include "lvgl_fixture.h"
@@ -10,6 +11,8 @@ std::vector<uint16_t> snapshot() {
     return std::vector<uint16_t>(f, f + lvgl_headless::width * lvgl_headless::height);
 }
 
+lv_coord_t line_h() { return lv_font_get_line_height(LV_FONT_DEFAULT); }
+
 lv_obj_t *label_in_box(const char *text, lv_label_long_mode_t mode, lv_coord_t w, lv_coord_t h) {
     lv_obj_t *l = lv_label_create(lv_scr_act());
     lv_label_set_long_mode(l, mode);
@@ -19,38 +22,49 @@ lv_obj_t *label_in_box(const char *text, lv_label_long_mode_t mode, lv_coord_t w
     return l;
 }
 
-TEST_F(LvglTest, dot_mode_ends_the_last_fitting_line_with_dots_and_keeps_the_text) {
-    const char *text = "Motor controller firmware version mismatch detected";
-    lv_obj_t *l = label_in_box(text, LV_LABEL_LONG_DOT, 120, 17);
-    auto dotted = snapshot();
-    EXPECT_STREQ(lv_label_get_text(l), text);
-    EXPECT_EQ(lv_obj_get_height(l), 17);
-    lv_obj_del(l);
-    // The same box showing the cut text itself looks the same, and the cut is
-    // the longest that fits.
-    lv_point_t longer;
-    lv_txt_get_size(&longer, "Motor controller...", LV_FONT_DEFAULT, 0, 0, LV_COORD_MAX, LV_TEXT_FLAG_NONE);
-    EXPECT_GT(longer.x, 120);
-    lv_obj_t *ref = label_in_box("Motor controlle...", LV_LABEL_LONG_CLIP, 120, 17);
-    EXPECT_EQ(snapshot(), dotted);
-    lv_obj_del(ref);
-    lv_obj_t *full = label_in_box("Short", LV_LABEL_LONG_DOT, 120, 17);
-    auto short_dot = snapshot();
-    lv_obj_del(full);
-    label_in_box("Short", LV_LABEL_LONG_CLIP, 120, 17);
-    EXPECT_EQ(snapshot(), short_dot);
+TEST_F(LvglTest, dot_mode_wraps_at_words_and_puts_the_dots_after_the_last_visible_line) {
+    // Wide enough for "Waypoint: Harbo..." on one line, but the line breaks
+    // after "Waypoint: ", so the dots replace the space at its end.
+    lv_point_t cut_size;
+    lv_txt_get_size(&cut_size, "Waypoint: Harbo...", LV_FONT_DEFAULT, 0, 0, LV_COORD_MAX, LV_TEXT_FLAG_NONE);
+    lv_obj_t *one = label_in_box("Waypoint: Harbour entrance", LV_LABEL_LONG_DOT,
+                                 static_cast<lv_coord_t>(cut_size.x + 2), line_h());
+    auto one_line = snapshot();
+    EXPECT_STREQ(lv_label_get_text(one), "Waypoint:...");
+    EXPECT_EQ(lv_obj_get_height(one), line_h());
+    lv_obj_del(one);
+    lv_obj_t *clip = label_in_box("Waypoint:...", LV_LABEL_LONG_CLIP, static_cast<lv_coord_t>(cut_size.x + 2),
+                                  line_h());
+    EXPECT_EQ(snapshot(), one_line);
+    lv_obj_del(clip);
+    // On two lines the second one is cut where the dots still fit.
+    lv_obj_t *two = label_in_box("Motor controller firmware version mismatch detected", LV_LABEL_LONG_DOT, 120,
+                                 static_cast<lv_coord_t>(2 * line_h()));
+    snapshot();
+    const std::string dotted = lv_label_get_text(two);
+    ASSERT_GT(dotted.size(), 3u);
+    EXPECT_EQ(dotted.substr(dotted.size() - 3), "...");
+    EXPECT_EQ(std::string("Motor controller firmware version mismatch detected").rfind(dotted.substr(0, dotted.size() - 3), 0), 0u);
+    lv_point_t size;
+    lv_txt_get_size(&size, dotted.c_str(), LV_FONT_DEFAULT, 0, 0, 120, LV_TEXT_FLAG_NONE);
+    EXPECT_EQ(size.y, 2 * line_h());
+    lv_obj_del(two);
+    // A text that fits is left alone.
+    lv_obj_t *fits = label_in_box("Short", LV_LABEL_LONG_DOT, 120, line_h());
+    snapshot();
+    EXPECT_STREQ(lv_label_get_text(fits), "Short");
 }
 
 TEST_F(LvglTest, circular_scroll_moves_a_long_text_in_a_loop_and_leaves_a_short_one) {
     lv_obj_t *l =
-        label_in_box("A header title far too long for its label", LV_LABEL_LONG_SCROLL_CIRCULAR, 100, 17);
+        label_in_box("A header title far too long for its label", LV_LABEL_LONG_SCROLL_CIRCULAR, 100, line_h());
     run_ms(30);
     auto a = snapshot();
     run_ms(500);
     auto b = snapshot();
     EXPECT_NE(a, b);
     EXPECT_EQ(lv_obj_get_width(l), 100);
-    EXPECT_EQ(lv_obj_get_height(l), 17);
+    EXPECT_EQ(lv_obj_get_height(l), line_h());
     // One whole loop later the text is back where it was.
     lv_anim_t *anim = lv_anim_get(l, nullptr);
     ASSERT_NE(anim, nullptr);
@@ -65,7 +79,7 @@ TEST_F(LvglTest, circular_scroll_moves_a_long_text_in_a_loop_and_leaves_a_short_
 }
 
 TEST_F(LvglTest, scroll_mode_goes_back_and_forth) {
-    lv_obj_t *l = label_in_box("Battery temperature sensor fault", LV_LABEL_LONG_SCROLL, 80, 17);
+    lv_obj_t *l = label_in_box("Battery temperature sensor fault", LV_LABEL_LONG_SCROLL, 80, line_h());
     run_ms(30);
     lv_anim_t *anim = lv_anim_get(l, nullptr);
     ASSERT_NE(anim, nullptr);

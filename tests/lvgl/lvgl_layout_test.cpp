@@ -100,13 +100,13 @@ TEST_F(LvglTest, max_width_limits_a_content_sized_label) {
     lv_obj_set_style_max_width(l, 100, 0);
     lv_obj_update_layout(l);
     EXPECT_EQ(lv_obj_get_width(l), 100);
-    EXPECT_EQ(lv_obj_get_height(l), LV_FONT_DEFAULT->line_height);
+    EXPECT_EQ(lv_obj_get_height(l), lv_font_get_line_height(LV_FONT_DEFAULT));
     // A wrapping label keeps the width and grows in height instead.
     lv_obj_t *w = lv_label_create(lv_scr_act());
     lv_obj_set_width(w, 60);
     lv_label_set_text(w, "one two three four");
     lv_obj_update_layout(w);
-    EXPECT_GT(lv_obj_get_height(w), 2 * LV_FONT_DEFAULT->line_height);
+    EXPECT_GT(lv_obj_get_height(w), 2 * lv_font_get_line_height(LV_FONT_DEFAULT));
 }
 
 struct FlexCase {

@@ -207,6 +207,7 @@ static void obj_del_core(lv_obj_t *obj) {
     lv_group_remove_obj(obj);
     _lv_indev_obj_deleted(obj);
     lv_anim_del(obj, NULL);
+    _lv_obj_style_transitions_del(obj);
     lv_async_call_cancel(del_async_cb, obj);
     _lv_event_mark_deleted(obj);
 
@@ -418,6 +419,7 @@ void lv_obj_add_state(lv_obj_t *obj, lv_state_t state) {
         return;
     lv_state_t n = (lv_state_t)(obj->state | state);
     if (n != obj->state) {
+        _lv_obj_style_state_changing(obj, obj->state, n);
         obj->state = n;
         _lv_obj_changed(obj);
     }
@@ -428,6 +430,7 @@ void lv_obj_clear_state(lv_obj_t *obj, lv_state_t state) {
         return;
     lv_state_t n = (lv_state_t)(obj->state & ~state);
     if (n != obj->state) {
+        _lv_obj_style_state_changing(obj, obj->state, n);
         obj->state = n;
         _lv_obj_changed(obj);
     }
@@ -754,4 +757,51 @@ static void lv_obj_event(const lv_obj_class_t *class_p, lv_event_t *e) {
     default:
         break;
     }
+}
+
+static lv_obj_tree_walk_res_t walk(lv_obj_t *obj, lv_obj_tree_walk_cb_t cb, void *user_data) {
+    lv_obj_tree_walk_res_t r = cb(obj, user_data);
+    if (r == LV_OBJ_TREE_WALK_END)
+        return r;
+    if (r != LV_OBJ_TREE_WALK_SKIP_CHILDREN)
+        for (uint32_t i = 0; i < obj->child_cnt; i++)
+            if (walk(obj->children[i], cb, user_data) == LV_OBJ_TREE_WALK_END)
+                return LV_OBJ_TREE_WALK_END;
+    return LV_OBJ_TREE_WALK_NEXT;
+}
+
+void lv_obj_tree_walk(lv_obj_t *start_obj, lv_obj_tree_walk_cb_t cb, void *user_data) {
+    if (!cb)
+        return;
+    if (start_obj) {
+        walk(start_obj, cb, user_data);
+        return;
+    }
+    for (lv_disp_t *d = lv_disp_get_next(NULL); d; d = lv_disp_get_next(d))
+        for (uint32_t i = 0; i < d->screen_cnt; i++)
+            if (walk(d->screens[i], cb, user_data) == LV_OBJ_TREE_WALK_END)
+                return;
+}
+
+static void fade_exec(void *obj, int32_t v) {
+    lv_obj_set_style_opa(obj, (lv_opa_t)v, 0);
+}
+
+static void fade(lv_obj_t *obj, int32_t from, int32_t to, uint32_t time, uint32_t delay) {
+    lv_anim_t a;
+    lv_anim_init(&a);
+    lv_anim_set_var(&a, obj);
+    lv_anim_set_values(&a, from, to);
+    lv_anim_set_exec_cb(&a, fade_exec);
+    lv_anim_set_time(&a, time);
+    lv_anim_set_delay(&a, delay);
+    lv_anim_start(&a);
+}
+
+void lv_obj_fade_in(lv_obj_t *obj, uint32_t time, uint32_t delay) {
+    fade(obj, LV_OPA_TRANSP, LV_OPA_COVER, time, delay);
+}
+
+void lv_obj_fade_out(lv_obj_t *obj, uint32_t time, uint32_t delay) {
+    fade(obj, LV_OPA_COVER, LV_OPA_TRANSP, time, delay);
 }

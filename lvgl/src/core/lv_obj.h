@@ -282,6 +282,18 @@ lv_obj_t *lv_obj_get_parent(const lv_obj_t *obj);
 /* Child by index; a negative index counts from the end. */
 lv_obj_t *lv_obj_get_child(const lv_obj_t *obj, int32_t id);
 uint32_t lv_obj_get_child_cnt(const lv_obj_t *obj);
+typedef enum {
+    LV_OBJ_TREE_WALK_NEXT,
+    LV_OBJ_TREE_WALK_SKIP_CHILDREN,
+    LV_OBJ_TREE_WALK_END,
+} lv_obj_tree_walk_res_t;
+typedef lv_obj_tree_walk_res_t (*lv_obj_tree_walk_cb_t)(struct _lv_obj_t *, void *);
+/* Calls cb on start_obj and its descendants, parents before children; with
+ * start_obj NULL, on every screen of every display. */
+void lv_obj_tree_walk(lv_obj_t *start_obj, lv_obj_tree_walk_cb_t cb, void *user_data);
+/* Animates the object's opacity from transparent to opaque (in) or back (out). */
+void lv_obj_fade_in(lv_obj_t *obj, uint32_t time, uint32_t delay);
+void lv_obj_fade_out(lv_obj_t *obj, uint32_t time, uint32_t delay);
 uint32_t lv_obj_get_index(const lv_obj_t *obj);
 bool lv_obj_is_valid(const lv_obj_t *obj);
 bool lv_obj_check_type(const lv_obj_t *obj, const lv_obj_class_t *class_p);
@@ -569,6 +581,8 @@ lv_disp_t *lv_disp_get_default(void);
 lv_disp_t *lv_disp_get_next(lv_disp_t *disp);
 lv_coord_t lv_disp_get_hor_res(lv_disp_t *disp);
 lv_coord_t lv_disp_get_ver_res(lv_disp_t *disp);
+#define LV_HOR_RES lv_disp_get_hor_res(lv_disp_get_default())
+#define LV_VER_RES lv_disp_get_ver_res(lv_disp_get_default())
 lv_coord_t lv_disp_get_dpi(const lv_disp_t *disp);
 lv_coord_t lv_disp_dpx(const lv_disp_t *disp, lv_coord_t n);
 #define LV_DPX(n) lv_disp_dpx(NULL, n)

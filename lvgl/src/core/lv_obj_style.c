@@ -111,9 +111,158 @@ bool lv_obj_remove_local_style_prop(lv_obj_t *obj, lv_style_prop_t prop, lv_styl
     return r;
 }
 
+/* Style transitions: a fixed pool, so a state change allocates nothing. */
+#define TRANSITION_MAX 32
+typedef struct {
+    lv_obj_t *obj;
+    lv_part_t part;
+    lv_style_prop_t prop;
+    lv_style_value_t start, end;
+    int32_t progress; /* 0 to 255 */
+} transition_t;
+static transition_t transitions[TRANSITION_MAX];
+static uint32_t transitions_active;
+
+static bool is_color_prop(lv_style_prop_t p) {
+    switch (p) {
+#define _LV_COLOR_CASE(l, U, t, f, i, d)                                                                     \
+    case LV_STYLE_##U:                                                                                       \
+        return __builtin_types_compatible_p(t, lv_color_t);
+        _LV_STYLE_PROPS(_LV_COLOR_CASE)
+#undef _LV_COLOR_CASE
+    default:
+        return false;
+    }
+}
+
+static bool is_ptr_prop(lv_style_prop_t p) {
+    switch (p) {
+#define _LV_PTR_CASE(l, U, t, f, i, d)                                                                       \
+    case LV_STYLE_##U:                                                                                       \
+        return __builtin_types_compatible_p(__typeof__(((lv_style_value_t *)0)->f), const void *);
+        _LV_STYLE_PROPS(_LV_PTR_CASE)
+#undef _LV_PTR_CASE
+    default:
+        return false;
+    }
+}
+
+static bool transition_value(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop, lv_style_value_t *v) {
+    for (uint32_t i = 0; i < TRANSITION_MAX; i++) {
+        const transition_t *t = &transitions[i];
+        if (t->obj != obj || t->part != part || t->prop != prop)
+            continue;
+        if (is_color_prop(prop))
+            v->color = lv_color_mix(t->end.color, t->start.color, (uint8_t)t->progress);
+        else if (is_ptr_prop(prop))
+            v->ptr = t->progress >= 255 ? t->end.ptr : t->start.ptr;
+        else
+            v->num = t->start.num + (t->end.num - t->start.num) * t->progress / 255;
+        return true;
+    }
+    return false;
+}
+
+static void transition_free(transition_t *t) {
+    if (t->obj) {
+        t->obj = NULL;
+        transitions_active--;
+    }
+}
+
+static void transition_step(void *var, int32_t v) {
+    transition_t *t = var;
+    if (!t->obj)
+        return;
+    t->progress = v;
+    _lv_style_prop_changed(t->prop);
+    _lv_obj_changed(t->obj);
+}
+
+static void transition_ready(lv_anim_t *a) {
+    transition_t *t = a->var;
+    lv_obj_t *obj = t->obj;
+    lv_style_prop_t prop = t->prop;
+    transition_free(t);
+    if (obj) {
+        _lv_style_prop_changed(prop);
+        _lv_obj_changed(obj);
+    }
+}
+
+static bool get_prop_core(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop, lv_style_value_t *v);
+
+static void start_transitions(lv_obj_t *obj, lv_part_t part, lv_state_t old_state, lv_state_t new_state) {
+    lv_style_value_t trv;
+    obj->state = new_state;
+    bool has = get_prop_core(obj, part, LV_STYLE_TRANSITION, &trv);
+    obj->state = old_state;
+    const lv_style_transition_dsc_t *tr = has ? trv.ptr : NULL;
+    if (!tr || !tr->props || tr->time == 0)
+        return;
+    for (const lv_style_prop_t *p = tr->props; *p != 0; p++) {
+        /* From what is shown now (a running transition included) to the new state's value. */
+        lv_style_value_t from, to;
+        obj->state = old_state;
+        if (!transition_value(obj, part, *p, &from) && !get_prop_core(obj, part, *p, &from))
+            from = lv_style_prop_get_default(*p);
+        obj->state = new_state;
+        if (!get_prop_core(obj, part, *p, &to))
+            to = lv_style_prop_get_default(*p);
+        obj->state = old_state;
+        transition_t *slot = NULL;
+        for (uint32_t i = 0; i < TRANSITION_MAX; i++) {
+            transition_t *t = &transitions[i];
+            if (t->obj == obj && t->part == part && t->prop == *p) {
+                lv_anim_del(t, NULL);
+                transition_free(t);
+            }
+            if (!t->obj && !slot)
+                slot = t;
+        }
+        if (memcmp(&from, &to, sizeof(from)) == 0 || !slot)
+            continue;
+        *slot = (transition_t){.obj = obj, .part = part, .prop = *p, .start = from, .end = to, .progress = 0};
+        transitions_active++;
+        lv_anim_t a;
+        lv_anim_init(&a);
+        lv_anim_set_var(&a, slot);
+        lv_anim_set_exec_cb(&a, transition_step);
+        lv_anim_set_ready_cb(&a, transition_ready);
+        lv_anim_set_values(&a, 0, 255);
+        lv_anim_set_time(&a, tr->time);
+        lv_anim_set_delay(&a, tr->delay);
+        if (tr->path_xcb)
+            lv_anim_set_path_cb(&a, tr->path_xcb);
+        lv_anim_start(&a);
+    }
+}
+
+void _lv_obj_style_state_changing(lv_obj_t *obj, lv_state_t old_state, lv_state_t new_state) {
+    uint32_t done = 0; /* bit per part already handled */
+    for (uint32_t i = 0; i < obj->style_cnt; i++) {
+        lv_part_t part = lv_obj_style_get_selector_part(obj->styles[i].selector);
+        uint32_t bit = 1u << ((part >> 16) & 0x1F);
+        if (done & bit)
+            continue;
+        done |= bit;
+        start_transitions(obj, part, old_state, new_state);
+    }
+}
+
+void _lv_obj_style_transitions_del(lv_obj_t *obj) {
+    for (uint32_t i = 0; i < TRANSITION_MAX && transitions_active; i++)
+        if (transitions[i].obj == obj) {
+            lv_anim_del(&transitions[i], NULL);
+            transition_free(&transitions[i]);
+        }
+}
+
 /* The value of the style that matches the object's state most specifically;
  * at equal specificity the first in the list (local, then newest). */
 static bool get_prop_core(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop, lv_style_value_t *v) {
+    if (transitions_active && transition_value(obj, part, prop, v))
+        return true;
     int32_t best = -1;
     lv_state_t state = obj->state;
     for (uint32_t i = 0; i < obj->style_cnt; i++) {

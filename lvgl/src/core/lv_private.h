@@ -13,6 +13,9 @@ void _lv_style_changed(void);
 /* A property's value changed: repaint, and lay out again if it can move things. */
 void _lv_style_prop_changed(lv_style_prop_t prop);
 void _lv_obj_changed(const lv_obj_t *obj);
+/* Starts the style transitions of a state change (before the state is set). */
+void _lv_obj_style_state_changing(lv_obj_t *obj, lv_state_t old_state, lv_state_t new_state);
+void _lv_obj_style_transitions_del(lv_obj_t *obj);
 lv_disp_t *_lv_disp_list(void);
 void _lv_disp_core_reset(void);
 void _lv_timer_core_reset(void);

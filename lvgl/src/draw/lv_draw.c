@@ -487,6 +487,17 @@ static void draw_glyph(lv_draw_ctx_t *ctx, const lv_font_t *font, uint32_t cp, u
     lv_area_t r;
     if (!_lv_area_intersect(&r, &box, &ctx->clip))
         return;
+    if (g.is_placeholder) {
+        const lv_area_t sides[4] = {{box.x1, box.y1, box.x2, box.y1},
+                                    {box.x1, box.y2, box.x2, box.y2},
+                                    {box.x1, box.y1, box.x1, box.y2},
+                                    {box.x2, box.y1, box.x2, box.y2}};
+        for (int i = 0; i < 4; i++)
+            if (_lv_area_intersect(&r, &sides[i], &ctx->clip))
+                pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, NULL, ctx->dst, 0, 0, 0, 0, r.x1, r.y1,
+                                         lv_area_get_width(&r), lv_area_get_height(&r));
+        return;
+    }
     const uint8_t *bm = lv_font_get_glyph_bitmap(g.resolved_font, cp);
     if (!bm)
         return;

@@ -17,6 +17,20 @@ bool lv_font_get_glyph_dsc(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out, 
     }
     memset(dsc_out, 0, sizeof(*dsc_out));
     dsc_out->resolved_font = NULL;
+#if LV_USE_FONT_PLACEHOLDER
+    /* A visible letter no font has shows as an empty box over the line, so a
+     * missing glyph is seen rather than silently dropped. The zero-width
+     * non-joiner and LV_SYMBOL_DUMMY stay invisible. */
+    if (font && letter >= 0x20 && letter != 0x7F && letter != 0x200C && letter != 0xF8FF) {
+        dsc_out->resolved_font = font;
+        dsc_out->box_w = (uint16_t)(font->line_height / 2);
+        dsc_out->box_h = (uint16_t)font->line_height;
+        dsc_out->adv_w = (uint16_t)(dsc_out->box_w + 2);
+        dsc_out->ofs_y = (int16_t)-font->base_line;
+        dsc_out->is_placeholder = 1;
+        return true;
+    }
+#endif
     return false;
 }
 

@@ -63,7 +63,8 @@ lv_anim_t *lv_anim_start(const lv_anim_t *a) {
         s->a.end_value += d;
     }
     s->a.current_value = s->a.start_value;
-    if (s->a.early_apply && s->a.act_time >= 0 && s->a.exec_cb && s->a.var) {
+    /* Early apply shows the start value at once, during a delay too. */
+    if (s->a.early_apply && s->a.exec_cb && s->a.var) {
         s->a.exec_cb(s->a.var, s->a.start_value);
     }
     /* A timer that has not run for a while must not make the new animation

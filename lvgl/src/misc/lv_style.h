@@ -154,6 +154,7 @@ typedef union {
     _P(opa, OPA, lv_opa_t, num, 0, LV_OPA_COVER)                                                             \
     _P(color_filter_opa, COLOR_FILTER_OPA, lv_opa_t, num, 0, LV_OPA_TRANSP)                                  \
     _P(anim, ANIM, const struct _lv_anim_t *, ptr, 0, 0)                                                     \
+    _P(transition, TRANSITION, const struct _lv_style_transition_dsc_t *, ptr, 0, 0)                         \
     _P(anim_time, ANIM_TIME, uint32_t, num, 0, 0)                                                            \
     _P(anim_speed, ANIM_SPEED, uint32_t, num, 0, 0)                                                          \
     _P(blend_mode, BLEND_MODE, lv_blend_mode_t, num, 0, LV_BLEND_MODE_NORMAL)                                \
@@ -247,13 +248,18 @@ static inline bool _lv_style_may_have(const lv_style_t *style, lv_style_prop_t p
     return (style->has[prop >> 6] >> (prop & 63)) & 1;
 }
 
-typedef struct {
-    const lv_style_prop_t *props;
-    const struct _lv_anim_path_dsc_t *path_xcb;
+/* Properties that move from their old to their new value over time when the
+ * object enters a state whose styles hold this descriptor. */
+typedef struct _lv_style_transition_dsc_t {
+    const lv_style_prop_t *props; /* ends with 0 */
+    void *user_data;
+    int32_t (*path_xcb)(const struct _lv_anim_t *);
     uint32_t time;
     uint32_t delay;
-    void *user_data;
 } lv_style_transition_dsc_t;
+void lv_style_transition_dsc_init(lv_style_transition_dsc_t *tr, const lv_style_prop_t props[],
+                                  int32_t (*path_cb)(const struct _lv_anim_t *), uint32_t time, uint32_t delay,
+                                  void *user_data);
 
 void lv_style_init(lv_style_t *style);
 void lv_style_reset(lv_style_t *style);

@@ -33,6 +33,10 @@ typedef struct _lv_timer_t {
 /* Runs every timer that is due, in creation order. Returns the time in ms
  * until the next one is due. */
 uint32_t lv_timer_handler(void);
+/* LVGL 7's name, still accepted by LVGL 8. */
+static inline uint32_t lv_task_handler(void) {
+    return lv_timer_handler();
+}
 lv_timer_t *lv_timer_create(lv_timer_cb_t timer_xcb, uint32_t period, void *user_data);
 lv_timer_t *lv_timer_create_basic(void);
 void lv_timer_del(lv_timer_t *timer);

@@ -118,7 +118,9 @@ void lv_label_set_recolor(lv_obj_t *obj, bool en) {
     ((lv_label_t *)obj)->recolor = en;
 }
 char *lv_label_get_text(const lv_obj_t *obj) {
-    return ((const lv_label_t *)obj)->text;
+    /* As in LVGL, a dotted label's text is the shortened one. */
+    const lv_label_t *l = (const lv_label_t *)obj;
+    return l->long_mode == LV_LABEL_LONG_DOT && l->dot_text ? l->dot_text : l->text;
 }
 lv_label_long_mode_t lv_label_get_long_mode(const lv_obj_t *obj) {
     return ((const lv_label_t *)obj)->long_mode;
@@ -174,8 +176,9 @@ static void measure(lv_obj_t *obj, lv_coord_t max_w, lv_point_t *size) {
     l->text_measured = 1;
 }
 
-/* The text cut after the last line that fits, ending in "..."; made once
- * per text and box size. NULL when the whole text fits. */
+/* The text cut on the last line that fits, where the dots still fit after
+ * it (the lines wrapped at words as usual), ending in "..."; made once per
+ * text and box size. NULL when the whole text fits. */
 static const char *dotted(lv_obj_t *obj, lv_coord_t cw, lv_coord_t ch, const lv_point_t *size) {
     lv_label_t *l = (lv_label_t *)obj;
     if (size->y <= ch)
@@ -187,20 +190,28 @@ static const char *dotted(lv_obj_t *obj, lv_coord_t cw, lv_coord_t ch, const lv_
     const lv_font_t *font = lv_obj_get_style_text_font(obj, 0);
     lv_coord_t ls = lv_obj_get_style_text_letter_space(obj, 0);
     lv_coord_t line_sp = lv_obj_get_style_text_line_space(obj, 0);
-    int32_t lines = (ch + line_sp) / (font->line_height + line_sp);
-    if (lines < 1)
-        lines = 1;
+    int32_t last_line = (ch - font->line_height) / (font->line_height + line_sp);
+    if (last_line < 0)
+        last_line = 0;
     uint32_t pos = 0;
-    for (int32_t i = 0; i < lines - 1 && l->text[pos]; i++)
+    for (int32_t i = 0; i < last_line && l->text[pos]; i++)
         pos += _lv_txt_get_line_end(&l->text[pos], font, ls, cw);
-    lv_coord_t dots_w = _lv_txt_get_width("...", 3, font, ls);
+    uint32_t end = pos + _lv_txt_get_line_end(&l->text[pos], font, ls, cw);
+    lv_coord_t room = (lv_coord_t)(cw - _lv_txt_get_width("...", 3, font, ls) - ls);
+    /* The first letter reaching past the room, or the line's last letter. */
     uint32_t cut = pos, i = pos;
-    while (l->text[i] && l->text[i] != '\n') {
+    int32_t x = 0;
+    while (i < end && l->text[i] && l->text[i] != '\n' && l->text[i] != '\r') {
         uint32_t next = i;
-        _lv_txt_utf8_next(l->text, &next);
-        if (_lv_txt_get_width(&l->text[pos], next - pos, font, ls) + ls + dots_w > cw)
+        uint32_t cp = _lv_txt_utf8_next(l->text, &next);
+        uint32_t j = next;
+        uint32_t cp_next = next < end && l->text[next] ? _lv_txt_utf8_next(l->text, &j) : 0;
+        x += lv_font_get_glyph_width(font, cp, cp_next);
+        cut = i;
+        if (x > room)
             break;
-        cut = i = next;
+        x += ls;
+        i = next;
     }
     l->dot_text = malloc(cut + 4);
     if (!l->dot_text)

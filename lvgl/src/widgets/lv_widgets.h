@@ -298,11 +298,21 @@ lv_obj_t *lv_win_get_header(lv_obj_t *win);
 lv_obj_t *lv_win_get_content(lv_obj_t *win);
 
 /* Table */
+enum {
+    LV_TABLE_CELL_CTRL_MERGE_RIGHT = 1 << 0, /* the cell also covers the next one to the right */
+    LV_TABLE_CELL_CTRL_TEXT_CROP = 1 << 1,   /* one line, cut at the cell's edge */
+    LV_TABLE_CELL_CTRL_CUSTOM_1 = 1 << 4,
+    LV_TABLE_CELL_CTRL_CUSTOM_2 = 1 << 5,
+    LV_TABLE_CELL_CTRL_CUSTOM_3 = 1 << 6,
+    LV_TABLE_CELL_CTRL_CUSTOM_4 = 1 << 7,
+};
+typedef uint8_t lv_table_cell_ctrl_t;
 typedef struct {
     lv_obj_t obj;
     uint16_t col_cnt;
     uint16_t row_cnt;
     char **cell_data;
+    lv_table_cell_ctrl_t *cell_ctrl;
     lv_coord_t *row_h;
     lv_coord_t *col_w;
     uint16_t col_act;
@@ -318,6 +328,9 @@ const char *lv_table_get_cell_value(lv_obj_t *obj, uint16_t row, uint16_t col);
 uint16_t lv_table_get_row_cnt(lv_obj_t *obj);
 uint16_t lv_table_get_col_cnt(lv_obj_t *obj);
 lv_coord_t lv_table_get_col_width(lv_obj_t *obj, uint16_t col);
+void lv_table_add_cell_ctrl(lv_obj_t *obj, uint16_t row, uint16_t col, lv_table_cell_ctrl_t ctrl);
+void lv_table_clear_cell_ctrl(lv_obj_t *obj, uint16_t row, uint16_t col, lv_table_cell_ctrl_t ctrl);
+bool lv_table_has_cell_ctrl(lv_obj_t *obj, uint16_t row, uint16_t col, lv_table_cell_ctrl_t ctrl);
 
 #ifdef __cplusplus
 }
