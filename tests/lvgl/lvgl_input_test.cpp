@@ -189,16 +189,21 @@ TEST_F(LvglInput, up_and_down_keys_scroll_a_focused_text_area_by_a_quarter_of_it
     lv_obj_set_size(text, 300, 400);
     lv_group_remove_all_objs(m_group);
     lv_group_add_obj(m_group, area);
-    tap_key(LV_KEY_DOWN);
+    // Each scroll is animated (at most 400 ms); the test waits it out.
+    auto key = [&](uint32_t k) {
+        tap_key(k);
+        run_ms(400);
+    };
+    key(LV_KEY_DOWN);
     EXPECT_EQ(lv_obj_get_scroll_y(area), 41);
-    tap_key(LV_KEY_DOWN);
+    key(LV_KEY_DOWN);
     EXPECT_EQ(lv_obj_get_scroll_y(area), 82);
-    tap_key(LV_KEY_UP);
-    tap_key(LV_KEY_UP);
-    tap_key(LV_KEY_UP);
+    key(LV_KEY_UP);
+    key(LV_KEY_UP);
+    key(LV_KEY_UP);
     EXPECT_EQ(lv_obj_get_scroll_y(area), 0); // never past the top
     for (int i = 0; i < 10; i++)
-        tap_key(LV_KEY_DOWN);
+        key(LV_KEY_DOWN);
     EXPECT_EQ(lv_obj_get_scroll_y(area), 400 - 164); // nor past the bottom
     lv_obj_update_layout(text);
     EXPECT_EQ(text->coords.y1, -(400 - 164));
@@ -213,13 +218,31 @@ TEST_F(LvglInput, focusing_a_list_button_scrolls_it_into_view) {
         last = lv_list_add_btn(list, nullptr, "Item");
         lv_group_add_obj(m_group, last);
     }
-    tap_key(LV_KEY_PREV); // wraps to the last one
+    press_key(LV_KEY_PREV); // wraps to the last one
+    run_ms(30);
     EXPECT_EQ(lv_group_get_focused(m_group), last);
+    // The list scrolls there in an eased animation, not at once.
+    const lv_coord_t target = lv_obj_get_scroll_bottom(list) + lv_obj_get_scroll_y(list);
+    EXPECT_TRUE(lv_obj_is_scrolling(list));
+    release_key();
+    run_ms(60);
+    EXPECT_GT(lv_obj_get_scroll_y(list), 0);
+    EXPECT_LT(lv_obj_get_scroll_y(list), target);
+    run_ms(400);
+    EXPECT_FALSE(lv_obj_is_scrolling(list));
     lv_obj_update_layout(list);
     lv_area_t cont;
     lv_obj_get_content_coords(list, &cont);
     EXPECT_LE(last->coords.y2, cont.y2);
     EXPECT_GE(last->coords.y1, cont.y1);
+    // Without animation the view jumps.
+    lv_obj_scroll_to_y(list, 0, LV_ANIM_OFF);
+    lv_obj_update_layout(list);
+    EXPECT_GT(last->coords.y2, cont.y2);
+    lv_obj_scroll_to_view(last, LV_ANIM_OFF);
+    EXPECT_FALSE(lv_obj_is_scrolling(list));
+    lv_obj_update_layout(list);
+    EXPECT_LE(last->coords.y2, cont.y2);
 }
 
 TEST_F(LvglInput, a_message_box_button_matrix_reports_the_button_pressed_by_point) {

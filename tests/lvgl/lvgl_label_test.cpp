@@ -89,3 +89,40 @@ TEST_F(LvglTest, scroll_mode_goes_back_and_forth) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LvglTest, recolouring_marks_colour_their_text_and_take_no_room) {
+    lv_obj_set_style_bg_color(lv_scr_act(), lv_color_hex(0x000000), 0);
+    lv_obj_t *l = lv_label_create(lv_scr_act());
+    lv_obj_set_style_text_color(l, lv_color_hex(0xFFFFFF), 0);
+    lv_label_set_text(l, "#ff0000 HH# HH ##1");
+    lv_obj_set_pos(l, 0, 0);
+    lvgl_headless::render();
+    const lv_coord_t with_marks = lv_obj_get_width(l);
+    lv_label_set_recolor(l, true);
+    const uint16_t *f = lvgl_headless::render();
+    lv_point_t plain;
+    lv_txt_get_size(&plain, "HH HH #1", LV_FONT_DEFAULT, 0, 0, LV_COORD_MAX, LV_TEXT_FLAG_NONE);
+    EXPECT_EQ(lv_obj_get_width(l), plain.x);
+    EXPECT_LT(lv_obj_get_width(l), with_marks);
+    // The first word is pure red, the second white.
+    const lv_coord_t hh = lv_font_get_glyph_width(LV_FONT_DEFAULT, 'H', 'H') * 2;
+    const lv_coord_t space = lv_font_get_glyph_width(LV_FONT_DEFAULT, ' ', 'H');
+    bool red = false, white = false, other = false;
+    for (int y = 0; y < lv_font_get_line_height(LV_FONT_DEFAULT); y++)
+        for (int x = 0; x < 2 * hh + space; x++) {
+            const uint16_t p = f[y * lvgl_headless::width + x];
+            if (p == 0)
+                continue;
+            if (x < hh)
+                red |= p == 0xF800, other |= (p & 0x07FF) != 0;
+            else if (x >= hh + space)
+                white |= p == 0xFFFF, other |= (p & 0x07E0) == 0;
+        }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(white);
+    EXPECT_FALSE(other);
+}
+
+} // namespace

@@ -2,12 +2,18 @@
 // purpose: VEXOR_UPDATE_GOLDEN=1 build/bin/test_lvgl --gtest_filter='*Golden*'
 #include <cairo.h>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "lvgl_fixture.h"
 #include "lvgl_scenes.h"
 #include "png_image.h"
 #include "vexor_test.h"
+
+namespace lvgl_scenes {
+// Test names and failures show the scene's name.
+inline void PrintTo(const Scene &s, std::ostream *os) { *os << s.name; }
+} // namespace lvgl_scenes
 
 namespace {
 

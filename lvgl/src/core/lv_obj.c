@@ -718,19 +718,19 @@ static void lv_obj_event(const lv_obj_class_t *class_p, lv_event_t *e) {
             lv_coord_t sh = (lv_coord_t)(lv_obj_get_height(obj) / 4);
             lv_coord_t sw = (lv_coord_t)(lv_obj_get_width(obj) / 4);
             if (c == LV_KEY_UP)
-                lv_obj_scroll_by_bounded(obj, 0, sh, LV_ANIM_OFF);
+                lv_obj_scroll_by_bounded(obj, 0, sh, LV_ANIM_ON);
             else if (c == LV_KEY_DOWN)
-                lv_obj_scroll_by_bounded(obj, 0, (lv_coord_t)-sh, LV_ANIM_OFF);
+                lv_obj_scroll_by_bounded(obj, 0, (lv_coord_t)-sh, LV_ANIM_ON);
             else if (c == LV_KEY_LEFT)
-                lv_obj_scroll_by_bounded(obj, sw, 0, LV_ANIM_OFF);
+                lv_obj_scroll_by_bounded(obj, sw, 0, LV_ANIM_ON);
             else if (c == LV_KEY_RIGHT)
-                lv_obj_scroll_by_bounded(obj, (lv_coord_t)-sw, 0, LV_ANIM_OFF);
+                lv_obj_scroll_by_bounded(obj, (lv_coord_t)-sw, 0, LV_ANIM_ON);
         }
         break;
     }
     case LV_EVENT_FOCUSED: {
         if (lv_obj_has_flag(obj, LV_OBJ_FLAG_SCROLL_ON_FOCUS))
-            lv_obj_scroll_to_view_recursive(obj, LV_ANIM_OFF);
+            lv_obj_scroll_to_view_recursive(obj, LV_ANIM_ON);
         lv_indev_t *indev = lv_indev_get_act();
         lv_indev_type_t t = indev ? lv_indev_get_type(indev) : LV_INDEV_TYPE_NONE;
         lv_obj_add_state(obj, LV_STATE_FOCUSED);

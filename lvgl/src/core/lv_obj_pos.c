@@ -710,14 +710,60 @@ lv_coord_t lv_obj_get_scroll_right(lv_obj_t *obj) {
     return (lv_coord_t)LV_MAX(0, ext.x2 - lv_obj_get_content_width(obj) - obj->scroll.x);
 }
 
-void lv_obj_scroll_to(lv_obj_t *obj, lv_coord_t x, lv_coord_t y, lv_anim_enable_t anim_en) {
-    (void)anim_en;
+static void set_scroll(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
     if (obj->scroll.x == x && obj->scroll.y == y)
         return;
     obj->scroll.x = x;
     obj->scroll.y = y;
     _lv_obj_changed(obj);
     lv_event_send(obj, LV_EVENT_SCROLL, NULL);
+}
+
+static void scroll_x_anim(void *obj, int32_t v) {
+    set_scroll(obj, (lv_coord_t)v, ((lv_obj_t *)obj)->scroll.y);
+}
+
+static void scroll_y_anim(void *obj, int32_t v) {
+    set_scroll(obj, ((lv_obj_t *)obj)->scroll.x, (lv_coord_t)v);
+}
+
+static void scroll_anim_ready(lv_anim_t *a) {
+    lv_obj_t *obj = a->var;
+    if (!lv_anim_get(obj, a->exec_cb == scroll_x_anim ? scroll_y_anim : scroll_x_anim))
+        lv_event_send(obj, LV_EVENT_SCROLL_END, NULL);
+}
+
+/* As in LVGL: half the display's width a second, eased out, 200 to 400 ms. */
+static void start_scroll_anim(lv_obj_t *obj, lv_anim_exec_xcb_t exec, lv_coord_t from, lv_coord_t to) {
+    lv_disp_t *d = lv_obj_get_disp(obj);
+    uint32_t speed = (uint32_t)LV_MAX(1, (d ? lv_disp_get_hor_res(d) : 320) / 2);
+    uint32_t t = LV_CLAMP(200u, lv_anim_speed_to_time(speed, from, to), 400u);
+    lv_anim_t a;
+    lv_anim_init(&a);
+    lv_anim_set_var(&a, obj);
+    lv_anim_set_exec_cb(&a, exec);
+    lv_anim_set_values(&a, from, to);
+    lv_anim_set_time(&a, t);
+    lv_anim_set_path_cb(&a, lv_anim_path_ease_out);
+    lv_anim_set_ready_cb(&a, scroll_anim_ready);
+    lv_anim_start(&a);
+}
+
+void lv_obj_scroll_to(lv_obj_t *obj, lv_coord_t x, lv_coord_t y, lv_anim_enable_t anim_en) {
+    /* A new scroll starts from where a running one has got to. */
+    lv_anim_del(obj, scroll_x_anim);
+    lv_anim_del(obj, scroll_y_anim);
+    if (anim_en == LV_ANIM_OFF) {
+        set_scroll(obj, x, y);
+        return;
+    }
+    if (obj->scroll.x == x && obj->scroll.y == y)
+        return;
+    lv_event_send(obj, LV_EVENT_SCROLL_BEGIN, NULL);
+    if (obj->scroll.x != x)
+        start_scroll_anim(obj, scroll_x_anim, obj->scroll.x, x);
+    if (obj->scroll.y != y)
+        start_scroll_anim(obj, scroll_y_anim, obj->scroll.y, y);
 }
 
 void lv_obj_scroll_by(lv_obj_t *obj, lv_coord_t dx, lv_coord_t dy, lv_anim_enable_t anim_en) {
@@ -748,7 +794,7 @@ void lv_obj_scroll_to_y(lv_obj_t *obj, lv_coord_t y, lv_anim_enable_t anim_en) {
     lv_obj_scroll_to(obj, obj->scroll.x, y, anim_en);
 }
 
-static void scroll_parent_to_show(lv_obj_t *parent, const lv_obj_t *child) {
+static void scroll_parent_to_show(lv_obj_t *parent, const lv_obj_t *child, lv_anim_enable_t anim_en) {
     lv_area_t cont;
     lv_obj_get_content_coords(parent, &cont);
     lv_coord_t dy = 0, dx = 0;
@@ -765,31 +811,28 @@ static void scroll_parent_to_show(lv_obj_t *parent, const lv_obj_t *child) {
     if (!(parent->scroll_dir & LV_DIR_VER))
         dy = 0;
     if (dx || dy)
-        lv_obj_scroll_by(parent, dx, dy, LV_ANIM_OFF);
+        lv_obj_scroll_by(parent, dx, dy, anim_en);
 }
 
 void lv_obj_scroll_to_view(lv_obj_t *obj, lv_anim_enable_t anim_en) {
-    (void)anim_en;
     lv_obj_update_layout(obj);
     lv_obj_t *p = obj->parent;
     while (p && !lv_obj_has_flag(p, LV_OBJ_FLAG_SCROLLABLE))
         p = p->parent;
     if (p)
-        scroll_parent_to_show(p, obj);
+        scroll_parent_to_show(p, obj, anim_en);
 }
 
 void lv_obj_scroll_to_view_recursive(lv_obj_t *obj, lv_anim_enable_t anim_en) {
-    (void)anim_en;
     lv_obj_update_layout(obj);
     for (lv_obj_t *p = obj->parent; p; p = p->parent) {
         if (lv_obj_has_flag(p, LV_OBJ_FLAG_SCROLLABLE)) {
-            scroll_parent_to_show(p, obj);
+            scroll_parent_to_show(p, obj, anim_en);
             lv_obj_update_layout(obj);
         }
     }
 }
 
 bool lv_obj_is_scrolling(const lv_obj_t *obj) {
-    (void)obj;
-    return false;
+    return lv_anim_get((void *)obj, scroll_x_anim) || lv_anim_get((void *)obj, scroll_y_anim);
 }

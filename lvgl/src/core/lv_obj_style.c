@@ -392,6 +392,7 @@ void lv_obj_init_draw_label_dsc(lv_obj_t *obj, lv_part_t part, lv_draw_label_dsc
     d->line_space = lv_obj_get_style_text_line_space(obj, part);
     d->align = lv_obj_get_style_text_align(obj, part);
     d->decor = lv_obj_get_style_text_decor(obj, part);
+    d->flag = LV_TEXT_FLAG_NONE;
 }
 
 void lv_draw_img_dsc_init(lv_draw_img_dsc_t *d) {

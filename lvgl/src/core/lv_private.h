@@ -59,6 +59,7 @@ typedef struct {
     lv_grad_dir_t bg_grad_dir;
     uint8_t bg_main_stop;
     uint8_t bg_grad_stop;
+    const lv_area_t *bg_grad_area; /* the gradient spans this area (NULL: the rectangle) */
     lv_color_t border_color;
     lv_coord_t border_width;
     lv_opa_t border_opa;
@@ -84,6 +85,7 @@ typedef struct {
     lv_coord_t line_space;
     lv_text_align_t align;
     lv_text_decor_t decor;
+    lv_text_flag_t flag;
 } lv_draw_label_dsc_t;
 
 typedef struct {
@@ -126,9 +128,13 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *dsc, const lv_poin
 /* Text layout (lv_txt.c) */
 uint32_t _lv_txt_utf8_next(const char *txt, uint32_t *i);
 uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space,
-                              lv_coord_t max_w);
+                              lv_coord_t max_w, lv_text_flag_t flag);
 lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font,
-                             lv_coord_t letter_space);
+                             lv_coord_t letter_space, lv_text_flag_t flag);
+/* Recolouring marks ("#rrggbb text#", "##" for a '#'): *state starts at 0
+ * for each line; true when c is part of a mark and not drawn. */
+enum { LV_TXT_CMD_STATE_WAIT, LV_TXT_CMD_STATE_PAR, LV_TXT_CMD_STATE_IN };
+bool _lv_txt_is_cmd(uint8_t *state, uint32_t c);
 
 /* Theme */
 void _lv_theme_default_apply(lv_theme_t *th, lv_obj_t *obj);

@@ -49,6 +49,16 @@ typedef struct {
 
 #define MASK_CACHE_SIZE 24
 
+/* Blurred shadow shapes, made once per size, radius and blur. */
+typedef struct {
+    lv_coord_t w, h, r, blur;
+    pixman_image_t *img;
+    uint8_t *bits;
+    uint32_t last_used;
+} shadow_entry_t;
+
+#define SHADOW_CACHE_SIZE 16
+
 typedef struct {
     uint32_t *pixels;
     int w, h;
@@ -65,6 +75,7 @@ typedef struct {
     pixman_image_t *opa_mask;
     img_entry_t imgs[IMG_CACHE_SIZE];
     grad_entry_t grads[GRAD_CACHE_SIZE];
+    shadow_entry_t shadows[SHADOW_CACHE_SIZE];
     uint32_t frame;
 } render_t;
 
@@ -133,6 +144,11 @@ void _lv_render_deinit(lv_disp_t *disp) {
         if (r->grads[i].strip)
             pixman_image_unref(r->grads[i].strip);
         free(r->grads[i].bits);
+    }
+    for (int i = 0; i < SHADOW_CACHE_SIZE; i++) {
+        if (r->shadows[i].img)
+            pixman_image_unref(r->shadows[i].img);
+        free(r->shadows[i].bits);
     }
     if (r->cr)
         cairo_destroy(r->cr);
@@ -289,6 +305,115 @@ static void rounded_ring(lv_draw_ctx_t *ctx, pixman_image_t *src, const lv_area_
     piece(ctx, src, none, m, br, (lv_coord_t)(x2 - r + 1), (lv_coord_t)(y2 - r + 1), x2, y2);
 }
 
+/* One pass of a box blur of n pixels over len values step apart. */
+static void box_blur(uint8_t *p, int len, int step, int n, uint16_t *tmp) {
+    int lo = n / 2, hi = n - 1 - lo;
+    uint32_t sum = 0;
+    for (int i = 0; i < len; i++)
+        tmp[i] = p[i * step];
+    for (int i = -lo; i <= hi; i++)
+        sum += i >= 0 && i < len ? tmp[i] : 0;
+    for (int i = 0; i < len; i++) {
+        p[i * step] = (uint8_t)(sum / (uint32_t)n);
+        int out = i - lo, in = i + hi + 1;
+        sum -= out >= 0 && out < len ? tmp[out] : 0;
+        sum += in < len ? tmp[in] : 0;
+    }
+}
+
+/* The shadow of a w x h box of radius r blurred over blur pixels, as an
+ * 8-bit mask of (w + blur) x (h + blur): the edge fades from half the blur
+ * inside to half outside. */
+static shadow_entry_t *shadow_mask(lv_coord_t w, lv_coord_t h, lv_coord_t r, lv_coord_t blur) {
+    shadow_entry_t *lru = &cur->shadows[0];
+    for (int i = 0; i < SHADOW_CACHE_SIZE; i++) {
+        shadow_entry_t *s = &cur->shadows[i];
+        if (s->img && s->w == w && s->h == h && s->r == r && s->blur == blur) {
+            s->last_used = cur->frame;
+            return s;
+        }
+        if (!s->img || (lru->img && s->last_used < lru->last_used))
+            lru = s;
+    }
+    if (lru->img)
+        pixman_image_unref(lru->img);
+    free(lru->bits);
+    memset(lru, 0, sizeof(*lru));
+    int mw = w + blur, mh = h + blur;
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mw);
+    lru->bits = calloc((size_t)stride * (size_t)mh, 1);
+    uint16_t *tmp = malloc(sizeof(uint16_t) * (size_t)LV_MAX(mw, mh));
+    if (!lru->bits || !tmp) {
+        free(lru->bits);
+        free(tmp);
+        lru->bits = NULL;
+        return NULL;
+    }
+    cairo_surface_t *cs = cairo_image_surface_create_for_data(lru->bits, CAIRO_FORMAT_A8, mw, mh, stride);
+    cairo_t *cr = cairo_create(cs);
+    double x = blur / 2.0, y = blur / 2.0;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(cs);
+    cairo_surface_destroy(cs);
+    if (blur > 1) {
+        for (int row = 0; row < mh; row++)
+            box_blur(lru->bits + row * stride, mw, 1, blur, tmp);
+        for (int col = 0; col < mw; col++)
+            box_blur(lru->bits + col, mh, stride, blur, tmp);
+    }
+    free(tmp);
+    lru->img = pixman_image_create_bits(PIXMAN_a8, mw, mh, (uint32_t *)lru->bits, stride);
+    if (!lru->img) {
+        free(lru->bits);
+        lru->bits = NULL;
+        return NULL;
+    }
+    lru->w = w;
+    lru->h = h;
+    lru->r = r;
+    lru->blur = blur;
+    lru->last_used = cur->frame;
+    return lru;
+}
+
+/* The shadow around (not under) the box, as LVGL draws it. */
+static void draw_shadow(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area_t *coords,
+                        lv_coord_t rad) {
+    lv_coord_t sw = d->shadow_width, sp = d->shadow_spread;
+    lv_area_t s = {(lv_coord_t)(coords->x1 + d->shadow_ofs_x - sp), (lv_coord_t)(coords->y1 + d->shadow_ofs_y - sp),
+                   (lv_coord_t)(coords->x2 + d->shadow_ofs_x + sp), (lv_coord_t)(coords->y2 + d->shadow_ofs_y + sp)};
+    lv_coord_t w = lv_area_get_width(&s), h = lv_area_get_height(&s);
+    if (w <= 0 || h <= 0)
+        return;
+    lv_coord_t r = (lv_coord_t)LV_MIN(rad + sp, LV_MIN(w, h) / 2);
+    if (r < 0)
+        r = 0;
+    lv_area_t all = {(lv_coord_t)(s.x1 - sw / 2), (lv_coord_t)(s.y1 - sw / 2), 0, 0};
+    all.x2 = (lv_coord_t)(all.x1 + w + sw - 1);
+    all.y2 = (lv_coord_t)(all.y1 + h + sw - 1);
+    lv_area_t tmp;
+    if (!_lv_area_intersect(&tmp, &all, &ctx->clip))
+        return;
+    shadow_entry_t *m = shadow_mask(w, h, r, sw);
+    if (!m)
+        return;
+    cur->solid_bits[0] = argb_premul(d->shadow_color, d->shadow_opa);
+    lv_point_t none = {0, 0}, mo = {all.x1, all.y1};
+    /* Around the box: above, below, then the sides between. */
+    piece(ctx, cur->solid, none, m->img, mo, all.x1, all.y1, all.x2, (lv_coord_t)(coords->y1 - 1));
+    piece(ctx, cur->solid, none, m->img, mo, all.x1, (lv_coord_t)(coords->y2 + 1), all.x2, all.y2);
+    lv_coord_t y1 = LV_MAX(all.y1, coords->y1), y2 = LV_MIN(all.y2, coords->y2);
+    piece(ctx, cur->solid, none, m->img, mo, all.x1, y1, (lv_coord_t)(coords->x1 - 1), y2);
+    piece(ctx, cur->solid, none, m->img, mo, (lv_coord_t)(coords->x2 + 1), y1, all.x2, y2);
+}
+
 static pixman_color_t pixman_color(lv_color_t c) {
     uint32_t v = lv_color_to32(c);
     pixman_color_t pc = {(uint16_t)(((v >> 16) & 0xFF) * 0x101), (uint16_t)(((v >> 8) & 0xFF) * 0x101),
@@ -362,13 +487,20 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
     lv_area_t vis;
     bool visible = _lv_area_intersect(&vis, coords, &ctx->clip);
 
+    if (d->shadow_width > 0 && d->shadow_opa > LV_OPA_MIN)
+        draw_shadow(ctx, d, coords, rad);
+
     if (visible && d->bg_opa > LV_OPA_MIN) {
         bool grad = d->bg_grad_dir != LV_GRAD_DIR_NONE && d->bg_grad_color.full != d->bg_color.full;
-        pixman_image_t *strip = grad ? gradient_strip(d, d->bg_grad_dir == LV_GRAD_DIR_VER ? h : w) : NULL;
+        const lv_area_t *ga = d->bg_grad_area ? d->bg_grad_area : coords;
+        pixman_image_t *strip =
+            grad ? gradient_strip(d, d->bg_grad_dir == LV_GRAD_DIR_VER ? lv_area_get_height(ga)
+                                                                      : lv_area_get_width(ga))
+                 : NULL;
         if (rad == 0 && !grad) {
             fill_rect(ctx, coords, d->bg_color, d->bg_opa);
         } else if (strip) {
-            lv_point_t so = {coords->x1, coords->y1};
+            lv_point_t so = {ga->x1, ga->y1};
             if (rad == 0)
                 piece(ctx, strip, so, NULL, so, coords->x1, coords->y1, coords->x2, coords->y2);
             else
@@ -506,6 +638,24 @@ static void draw_glyph(lv_draw_ctx_t *ctx, const lv_font_t *font, uint32_t cp, u
                              r.y1 - box.y1, r.x1, r.y1, lv_area_get_width(&r), lv_area_get_height(&r));
 }
 
+static int hex_digit(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+/* The colour of a recolouring mark's "rrggbb"; anything else keeps the text's. */
+static lv_color_t recolor_param(const char *p, uint32_t len, lv_color_t def) {
+    if (len != 6)
+        return def;
+    uint32_t v = 0;
+    for (int k = 0; k < 6; k++) {
+        int h = hex_digit(p[k]);
+        if (h < 0)
+            return def;
+        v = v << 4 | (uint32_t)h;
+    }
+    return lv_color_hex(v);
+}
+
 void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_area_t *coords, const char *txt,
                    lv_coord_t max_w, lv_point_t ofs) {
     if (!txt || !d->font || d->opa <= LV_OPA_MIN)
@@ -522,21 +672,35 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
     lv_coord_t y = (lv_coord_t)(coords->y1 + ofs.y);
     uint32_t pos = 0;
     while (txt[pos]) {
-        uint32_t len = _lv_txt_get_line_end(&txt[pos], font, d->letter_space, max_w);
+        uint32_t len = _lv_txt_get_line_end(&txt[pos], font, d->letter_space, max_w, d->flag);
         if (y > vis.y2)
             break;
         if (y + line_h >= vis.y1) {
             lv_coord_t x = (lv_coord_t)(coords->x1 + ofs.x);
             if (d->align == LV_TEXT_ALIGN_CENTER || d->align == LV_TEXT_ALIGN_RIGHT) {
-                lv_coord_t lw = _lv_txt_get_width(&txt[pos], len, font, d->letter_space);
+                lv_coord_t lw = _lv_txt_get_width(&txt[pos], len, font, d->letter_space, d->flag);
                 x = (lv_coord_t)(x + (d->align == LV_TEXT_ALIGN_CENTER ? (box_w - lw) / 2 : box_w - lw));
             }
             lv_coord_t baseline = (lv_coord_t)(y + font->line_height - font->base_line);
-            uint32_t i = pos, end = pos + len;
+            uint32_t i = pos, end = pos + len, par = 0;
+            uint8_t cmd = LV_TXT_CMD_STATE_WAIT;
             while (i < end && txt[i]) {
+                uint32_t at = i;
                 uint32_t cp = _lv_txt_utf8_next(txt, &i);
                 if (cp == '\n' || cp == '\r')
                     break;
+                if (d->flag & LV_TEXT_FLAG_RECOLOR) {
+                    uint8_t before = cmd;
+                    if (_lv_txt_is_cmd(&cmd, cp)) {
+                        if (before == LV_TXT_CMD_STATE_WAIT)
+                            par = i;
+                        else if (before == LV_TXT_CMD_STATE_PAR && cmd == LV_TXT_CMD_STATE_IN)
+                            cur->solid_bits[0] = argb_premul(recolor_param(&txt[par], at - par, d->color), d->opa);
+                        else if (before == LV_TXT_CMD_STATE_IN)
+                            cur->solid_bits[0] = argb_premul(d->color, d->opa);
+                        continue;
+                    }
+                }
                 uint32_t j = i;
                 uint32_t next = j < end && txt[j] ? _lv_txt_utf8_next(txt, &j) : 0;
                 lv_coord_t adv = 0;
@@ -549,6 +713,8 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
         }
         y = (lv_coord_t)(y + line_h);
         pos += len;
+        /* Like LVGL, a colour does not go on past its line. */
+        cur->solid_bits[0] = argb_premul(d->color, d->opa);
     }
 }
 
@@ -760,6 +926,12 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
 static lv_coord_t ext_draw(lv_obj_t *obj) {
     lv_coord_t ext =
         (lv_coord_t)(lv_obj_get_style_outline_width(obj, 0) + lv_obj_get_style_outline_pad(obj, 0));
+    lv_coord_t sw = lv_obj_get_style_shadow_width(obj, 0);
+    if (sw > 0) {
+        lv_coord_t ofs = (lv_coord_t)LV_MAX(LV_ABS(lv_obj_get_style_shadow_ofs_x(obj, 0)),
+                                            LV_ABS(lv_obj_get_style_shadow_ofs_y(obj, 0)));
+        ext = (lv_coord_t)LV_MAX(ext, sw / 2 + 1 + lv_obj_get_style_shadow_spread(obj, 0) + ofs);
+    }
     if (lv_obj_has_class(obj, &lv_img_class)) {
         lv_img_t *img = (lv_img_t *)obj;
         if (img->zoom != LV_IMG_ZOOM_NONE || img->angle != 0)

@@ -31,10 +31,30 @@ static lv_coord_t letter_w(const lv_font_t *font, uint32_t cp, uint32_t next) {
     return (lv_coord_t)lv_font_get_glyph_width(font, cp, next);
 }
 
+bool _lv_txt_is_cmd(uint8_t *state, uint32_t c) {
+    if (c == '#') {
+        if (*state == LV_TXT_CMD_STATE_WAIT) {
+            *state = LV_TXT_CMD_STATE_PAR;
+            return true;
+        }
+        /* "##" is a '#' of the text. */
+        bool in = *state == LV_TXT_CMD_STATE_IN;
+        *state = LV_TXT_CMD_STATE_WAIT;
+        return in;
+    }
+    if (*state == LV_TXT_CMD_STATE_PAR) {
+        if (c == ' ')
+            *state = LV_TXT_CMD_STATE_IN;
+        return true;
+    }
+    return false;
+}
+
 uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space,
-                              lv_coord_t max_w) {
+                              lv_coord_t max_w, lv_text_flag_t flag) {
     uint32_t i = 0, last_break = 0;
     int32_t w = 0;
+    uint8_t cmd = LV_TXT_CMD_STATE_WAIT;
     while (txt[i]) {
         uint32_t start = i;
         uint32_t cp = _lv_txt_utf8_next(txt, &i);
@@ -43,6 +63,8 @@ uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t
                 i++;
             return i;
         }
+        if ((flag & LV_TEXT_FLAG_RECOLOR) && _lv_txt_is_cmd(&cmd, cp))
+            continue;
         uint32_t j = i;
         uint32_t next = txt[j] ? _lv_txt_utf8_next(txt, &j) : 0;
         int32_t lw = letter_w(font, cp, next);
@@ -61,14 +83,17 @@ uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t
 }
 
 lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font,
-                             lv_coord_t letter_space) {
+                             lv_coord_t letter_space, lv_text_flag_t flag) {
     uint32_t i = 0;
     int32_t w = 0;
     bool any = false;
+    uint8_t cmd = LV_TXT_CMD_STATE_WAIT;
     while (i < length && txt[i]) {
         uint32_t cp = _lv_txt_utf8_next(txt, &i);
         if (cp == '\n' || cp == '\r')
             break;
+        if ((flag & LV_TEXT_FLAG_RECOLOR) && _lv_txt_is_cmd(&cmd, cp))
+            continue;
         uint32_t j = i;
         uint32_t next = (j < length && txt[j]) ? _lv_txt_utf8_next(txt, &j) : 0;
         w += letter_w(font, cp, next) + letter_space;
@@ -81,7 +106,6 @@ lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *
 
 void lv_txt_get_size(lv_point_t *size_res, const char *text, const lv_font_t *font, lv_coord_t letter_space,
                      lv_coord_t line_space, lv_coord_t max_width, lv_text_flag_t flag) {
-    (void)flag;
     size_res->x = 0;
     size_res->y = 0;
     if (!text || !font)
@@ -94,8 +118,8 @@ void lv_txt_get_size(lv_point_t *size_res, const char *text, const lv_font_t *fo
     uint32_t pos = 0;
     int32_t h = 0, w = 0;
     while (text[pos]) {
-        uint32_t len = _lv_txt_get_line_end(&text[pos], font, letter_space, max_width);
-        lv_coord_t lw = _lv_txt_get_width(&text[pos], len, font, letter_space);
+        uint32_t len = _lv_txt_get_line_end(&text[pos], font, letter_space, max_width, flag);
+        lv_coord_t lw = _lv_txt_get_width(&text[pos], len, font, letter_space, flag);
         w = LV_MAX(w, lw);
         h += line_h + line_space;
         pos += len;

@@ -1,5 +1,7 @@
 /* The default theme in its light variant: white surfaces, dark text, the
- * primary colour on buttons, indicators and the key-focus outline. */
+ * primary colour on buttons, indicators and the key-focus outline. The
+ * sizes are LVGL's for a small display (up to 320 pixels wide) at the
+ * configured DPI. */
 #include "../core/lv_private.h"
 #include "../widgets/lv_widgets.h"
 
@@ -44,7 +46,7 @@ static void make_styles(lv_color_t primary, lv_color_t secondary) {
     for (size_t i = 0; i < sizeof(all) / sizeof(all[0]); i++)
         lv_style_reset(all[i]);
 
-    lv_style_set_bg_color(&st.scr, lv_color_white());
+    lv_style_set_bg_color(&st.scr, lv_color_hex(0xF5F5F5));
     lv_style_set_bg_opa(&st.scr, LV_OPA_COVER);
     lv_style_set_text_color(&st.scr, text);
 
@@ -52,16 +54,20 @@ static void make_styles(lv_color_t primary, lv_color_t secondary) {
     lv_style_set_bg_opa(&st.card, LV_OPA_COVER);
     lv_style_set_border_color(&st.card, grey);
     lv_style_set_border_width(&st.card, 2);
-    lv_style_set_radius(&st.card, 8);
-    lv_style_set_pad_all(&st.card, 12);
+    lv_style_set_radius(&st.card, 7);
+    lv_style_set_pad_all(&st.card, 13);
     lv_style_set_pad_gap(&st.card, 8);
     lv_style_set_text_color(&st.card, text);
 
     lv_style_set_bg_color(&st.btn, primary);
     lv_style_set_bg_opa(&st.btn, LV_OPA_COVER);
-    lv_style_set_radius(&st.btn, 6);
-    lv_style_set_pad_hor(&st.btn, 16);
+    lv_style_set_radius(&st.btn, 7);
+    lv_style_set_pad_hor(&st.btn, 13);
     lv_style_set_pad_ver(&st.btn, 8);
+    lv_style_set_shadow_color(&st.btn, lv_color_hex(0x9E9E9E));
+    lv_style_set_shadow_width(&st.btn, 2);
+    lv_style_set_shadow_ofs_y(&st.btn, 2);
+    lv_style_set_shadow_opa(&st.btn, LV_OPA_50);
     lv_style_set_text_color(&st.btn, lv_color_white());
     lv_style_set_bg_color(&st.btn_pressed, lv_color_darken(primary, 60));
     lv_style_set_bg_color(&st.btn_checked, secondary);
@@ -71,8 +77,8 @@ static void make_styles(lv_color_t primary, lv_color_t secondary) {
     lv_style_set_outline_pad(&st.focus_outline, 2);
     lv_style_set_outline_opa(&st.focus_outline, LV_OPA_50);
 
-    lv_style_set_bg_color(&st.bar_bg, lv_color_mix(primary, lv_color_white(), 60));
-    lv_style_set_bg_opa(&st.bar_bg, LV_OPA_COVER);
+    lv_style_set_bg_color(&st.bar_bg, primary);
+    lv_style_set_bg_opa(&st.bar_bg, LV_OPA_20);
     lv_style_set_radius(&st.bar_bg, LV_RADIUS_CIRCLE);
     lv_style_set_bg_color(&st.bar_indic, primary);
     lv_style_set_bg_opa(&st.bar_indic, LV_OPA_COVER);
@@ -88,21 +94,27 @@ static void make_styles(lv_color_t primary, lv_color_t secondary) {
     lv_style_set_bg_color(&st.knob, primary);
     lv_style_set_bg_opa(&st.knob, LV_OPA_COVER);
     lv_style_set_radius(&st.knob, LV_RADIUS_CIRCLE);
-    lv_style_set_pad_all(&st.knob, 4);
+    lv_style_set_pad_all(&st.knob, 5);
 
-    lv_style_set_bg_color(&st.btnm_items, lv_color_hex(0xEEEEEE));
+    lv_style_set_bg_color(&st.btnm_items, grey);
     lv_style_set_bg_opa(&st.btnm_items, LV_OPA_COVER);
-    lv_style_set_radius(&st.btnm_items, 6);
+    lv_style_set_radius(&st.btnm_items, 7);
+    lv_style_set_shadow_color(&st.btnm_items, lv_color_hex(0x9E9E9E));
+    lv_style_set_shadow_width(&st.btnm_items, 2);
+    lv_style_set_shadow_ofs_y(&st.btnm_items, 2);
+    lv_style_set_shadow_opa(&st.btnm_items, LV_OPA_50);
     lv_style_set_text_color(&st.btnm_items, text);
     lv_style_set_bg_color(&st.btnm_items_pressed, grey);
 
-    lv_style_set_pad_all(&st.pad_small, 6);
+    lv_style_set_pad_all(&st.pad_small, 13);
     lv_style_set_pad_gap(&st.pad_small, 6);
 
     lv_style_set_bg_color(&st.msgbox, lv_color_white());
     lv_style_set_bg_opa(&st.msgbox, LV_OPA_COVER);
-    lv_style_set_radius(&st.msgbox, 8);
-    lv_style_set_pad_all(&st.msgbox, 12);
+    lv_style_set_radius(&st.msgbox, 7);
+    lv_style_set_pad_all(&st.msgbox, 13);
+    lv_style_set_border_color(&st.msgbox, grey);
+    lv_style_set_border_width(&st.msgbox, 2);
     lv_style_set_pad_gap(&st.msgbox, 8);
     lv_style_set_text_color(&st.msgbox, text);
     lv_style_set_bg_color(&st.backdrop, lv_color_hex(0x9E9E9E));
@@ -112,17 +124,19 @@ static void make_styles(lv_color_t primary, lv_color_t secondary) {
     lv_style_set_bg_opa(&st.list, LV_OPA_COVER);
     lv_style_set_border_color(&st.list, grey);
     lv_style_set_border_width(&st.list, 2);
-    lv_style_set_radius(&st.list, 8);
+    lv_style_set_radius(&st.list, 7);
+    lv_style_set_pad_hor(&st.list, 13);
     lv_style_set_text_color(&st.list, text);
     lv_style_set_bg_color(&st.list_btn, lv_color_white());
     lv_style_set_bg_opa(&st.list_btn, LV_OPA_COVER);
     lv_style_set_border_color(&st.list_btn, grey);
     lv_style_set_border_width(&st.list_btn, 1);
     lv_style_set_border_side(&st.list_btn, LV_BORDER_SIDE_BOTTOM);
-    lv_style_set_pad_all(&st.list_btn, 10);
+    lv_style_set_pad_all(&st.list_btn, 8);
     lv_style_set_pad_column(&st.list_btn, 8);
     lv_style_set_text_color(&st.list_btn, text);
-    lv_style_set_bg_color(&st.list_btn_focus, lv_color_mix(primary, lv_color_white(), 50));
+    lv_style_set_bg_color(&st.list_btn_focus, primary);
+    lv_style_set_text_color(&st.list_btn_focus, lv_color_white());
 
     lv_style_set_bg_color(&st.win_header, lv_color_hex(0xEEEEEE));
     lv_style_set_bg_opa(&st.win_header, LV_OPA_COVER);
@@ -139,7 +153,7 @@ static void make_styles(lv_color_t primary, lv_color_t secondary) {
 
     lv_style_set_border_color(&st.table_cell, grey);
     lv_style_set_border_width(&st.table_cell, 1);
-    lv_style_set_pad_all(&st.table_cell, 8);
+    lv_style_set_pad_all(&st.table_cell, 13);
 }
 
 lv_theme_t *lv_theme_default_init(lv_disp_t *disp, lv_color_t color_primary, lv_color_t color_secondary,
@@ -230,6 +244,7 @@ static void apply(lv_theme_t *th, lv_obj_t *obj) {
             lv_obj_add_style(obj, &st.btnm_items, LV_PART_ITEMS);
             lv_obj_add_style(obj, &st.btnm_items_pressed, LV_PART_ITEMS | LV_STATE_PRESSED);
             lv_obj_add_style(obj, &st.focus_outline, LV_PART_ITEMS | LV_STATE_FOCUS_KEY);
+            lv_obj_set_style_pad_all(obj, 3, 0);
             lv_obj_set_style_pad_gap(obj, 8, 0);
             return;
         }
@@ -254,6 +269,8 @@ static void apply(lv_theme_t *th, lv_obj_t *obj) {
         lv_obj_add_style(obj, &st.scr, 0);
     } else if (c == &lv_table_class) {
         lv_obj_add_style(obj, &st.card, 0);
+        lv_obj_set_style_pad_all(obj, 0, 0);
+        lv_obj_set_style_radius(obj, 0, 0);
         lv_obj_add_style(obj, &st.table_cell, LV_PART_ITEMS);
     }
 }

@@ -156,8 +156,9 @@ static void draw_indicator(lv_obj_t *obj, lv_draw_ctx_t *ctx) {
         s = v;
         v = t;
     }
-    lv_area_t a;
+    lv_area_t a, whole;
     lv_obj_get_content_coords(obj, &a);
+    whole = a;
     lv_coord_t w = lv_area_get_width(&a), h = lv_area_get_height(&a);
     if (w <= 0 || h <= 0 || range <= 0)
         return;
@@ -179,6 +180,8 @@ static void draw_indicator(lv_obj_t *obj, lv_draw_ctx_t *ctx) {
         return;
     lv_draw_rect_dsc_t d;
     lv_obj_init_draw_rect_dsc(obj, LV_PART_INDICATOR, &d);
+    /* As in LVGL, a gradient spans the whole bar and the value shows part of it. */
+    d.bg_grad_area = &whole;
     lv_draw_rect(ctx, &d, &a);
 }
 

@@ -252,19 +252,18 @@ static void draw(lv_obj_t *obj, lv_draw_ctx_t *ctx) {
         lv_draw_rect(ctx, &rd, &m->button_areas[i]);
         const char *txt = lv_btnmatrix_get_btn_text(obj, i);
         if (txt && txt[0]) {
-            lv_point_t size;
-            lv_txt_get_size(&size, txt, ld.font, ld.letter_space, ld.line_space, LV_COORD_MAX, 0);
+            /* A text too wide for its button wraps, centred on the button,
+             * and may spill over it up to the matrix's edge, as in LVGL. */
             lv_area_t a = m->button_areas[i];
-            lv_coord_t bh = lv_area_get_height(&a);
+            lv_coord_t bw = lv_area_get_width(&a), bh = lv_area_get_height(&a);
+            lv_point_t size;
+            lv_txt_get_size(&size, txt, ld.font, ld.letter_space, ld.line_space, bw, 0);
             a.y1 = (lv_coord_t)(a.y1 + (bh - size.y) / 2);
             a.y2 = (lv_coord_t)(a.y1 + size.y - 1);
             ld.align = LV_TEXT_ALIGN_CENTER;
             lv_draw_ctx_t sub = *ctx;
-            lv_area_t clip;
-            if (_lv_area_intersect(&clip, &m->button_areas[i], &ctx->clip)) {
-                sub.clip = clip;
-                lv_draw_label(&sub, &ld, &a, txt, LV_COORD_MAX, (lv_point_t){0, 0});
-            }
+            if (_lv_area_intersect(&sub.clip, &obj->coords, &ctx->clip))
+                lv_draw_label(&sub, &ld, &a, txt, bw, (lv_point_t){0, 0});
         }
     }
 }

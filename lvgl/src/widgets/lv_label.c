@@ -115,7 +115,11 @@ void lv_label_set_long_mode(lv_obj_t *obj, lv_label_long_mode_t long_mode) {
 }
 
 void lv_label_set_recolor(lv_obj_t *obj, bool en) {
-    ((lv_label_t *)obj)->recolor = en;
+    lv_label_t *l = (lv_label_t *)obj;
+    if (l->recolor == en)
+        return;
+    l->recolor = en;
+    text_changed(obj);
 }
 char *lv_label_get_text(const lv_obj_t *obj) {
     /* As in LVGL, a dotted label's text is the shortened one. */
@@ -169,7 +173,7 @@ static void measure(lv_obj_t *obj, lv_coord_t max_w, lv_point_t *size) {
         return;
     }
     lv_txt_get_size(size, l->text, font, lv_obj_get_style_text_letter_space(obj, 0),
-                    lv_obj_get_style_text_line_space(obj, 0), max_w, 0);
+                    lv_obj_get_style_text_line_space(obj, 0), max_w, l->recolor ? LV_TEXT_FLAG_RECOLOR : 0);
     l->text_size = *size;
     l->measured_w = max_w;
     l->measured_font = font;
@@ -190,14 +194,15 @@ static const char *dotted(lv_obj_t *obj, lv_coord_t cw, lv_coord_t ch, const lv_
     const lv_font_t *font = lv_obj_get_style_text_font(obj, 0);
     lv_coord_t ls = lv_obj_get_style_text_letter_space(obj, 0);
     lv_coord_t line_sp = lv_obj_get_style_text_line_space(obj, 0);
+    lv_text_flag_t flag = l->recolor ? LV_TEXT_FLAG_RECOLOR : 0;
     int32_t last_line = (ch - font->line_height) / (font->line_height + line_sp);
     if (last_line < 0)
         last_line = 0;
     uint32_t pos = 0;
     for (int32_t i = 0; i < last_line && l->text[pos]; i++)
-        pos += _lv_txt_get_line_end(&l->text[pos], font, ls, cw);
-    uint32_t end = pos + _lv_txt_get_line_end(&l->text[pos], font, ls, cw);
-    lv_coord_t room = (lv_coord_t)(cw - _lv_txt_get_width("...", 3, font, ls) - ls);
+        pos += _lv_txt_get_line_end(&l->text[pos], font, ls, cw, flag);
+    uint32_t end = pos + _lv_txt_get_line_end(&l->text[pos], font, ls, cw, flag);
+    lv_coord_t room = (lv_coord_t)(cw - _lv_txt_get_width("...", 3, font, ls, 0) - ls);
     /* The first letter reaching past the room, or the line's last letter. */
     uint32_t cut = pos, i = pos;
     int32_t x = 0;
@@ -294,6 +299,8 @@ static void lv_label_event(const lv_obj_class_t *class_p, lv_event_t *e) {
         refresh_scroll(obj, cw, size.x);
         lv_draw_label_dsc_t d;
         lv_obj_init_draw_label_dsc(obj, 0, &d);
+        if (l->recolor)
+            d.flag = LV_TEXT_FLAG_RECOLOR;
         lv_draw_ctx_t sub = *ctx;
         lv_area_t clip;
         if (!_lv_area_intersect(&clip, &txt, &ctx->clip))
