@@ -11,6 +11,8 @@
 #define LV_MEM_SIZE (256U * 1024U)
 
 #define LV_DISP_DEF_REFR_PERIOD 30
+/* Areas a frame redraws before it redraws everything. */
+#define LV_INV_BUF_SIZE 32
 #define LV_INDEV_DEF_READ_PERIOD 30
 #define LV_INDEV_DEF_LONG_PRESS_TIME 400
 #define LV_INDEV_DEF_LONG_PRESS_REP_TIME 100

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lvgl_fixture.h"
 #include "lvgl_scenes.h"
@@ -112,6 +114,117 @@ TEST_F(LvglTest, colours_reduce_to_rgb565_by_their_top_bits) {
     EXPECT_EQ(lv_color_to16(lv_color_hex(0xFF9900)), 0xFCC0);
     EXPECT_EQ(lv_color_to16(lv_color_make(0x1F, 0x1F, 0x1F)), 0x18E3);
     EXPECT_EQ(lv_color_to32(lv_color_hex(0xFFFFFF)), 0xFFFFFFFFu);
+}
+
+} // namespace
+
+namespace {
+
+// A screen with something of every kind the frames redraw in part.
+struct PartScene {
+    lv_obj_t *label, *moved, *img, *list, *btn, *bar, *spinner, *mbox = nullptr, *extra = nullptr;
+    lv_style_t shared;
+};
+PartScene g_scene;
+
+void build_part_scene() {
+    PartScene &s = g_scene;
+    lv_obj_t *scr = lv_scr_act();
+    lv_obj_set_style_bg_color(scr, lv_color_hex(0x1F1F1F), 0);
+    s.label = lv_label_create(scr);
+    lv_label_set_text(s.label, "27.5 kn");
+    lv_obj_set_pos(s.label, 10, 10);
+    s.moved = lv_label_create(scr);
+    lv_label_set_text(s.moved, "Moves");
+    lv_obj_set_pos(s.moved, 200, 10);
+    s.img = lv_img_create(scr);
+    lv_img_set_src(s.img, lvgl_scenes::test_image());
+    lv_obj_set_pos(s.img, 240, 150);
+    s.list = lv_list_create(scr);
+    lv_obj_set_size(s.list, 160, 120);
+    lv_obj_set_pos(s.list, 10, 40);
+    for (const char *t : {"Battery", "Logs", "Update", "Service", "Options", "About"})
+        s.btn = lv_list_add_btn(s.list, nullptr, t);
+    s.bar = lv_bar_create(scr);
+    lv_obj_set_size(s.bar, 120, 12);
+    lv_obj_set_pos(s.bar, 180, 60);
+    lv_bar_set_value(s.bar, 30, LV_ANIM_OFF);
+    s.spinner = lv_spinner_create(scr, 1000, 60);
+    lv_obj_set_size(s.spinner, 40, 40);
+    lv_obj_set_pos(s.spinner, 190, 90);
+    lv_style_init(&s.shared);
+    lv_style_set_text_color(&s.shared, lv_color_hex(0xFFFFFF));
+    lv_obj_add_style(s.label, &s.shared, 0);
+    lv_obj_add_style(s.moved, &s.shared, 0);
+}
+
+const std::vector<std::pair<const char *, void (*)()>> part_steps = {
+    {"text", [] { lv_label_set_text(g_scene.label, "28.1 kn"); }},
+    {"move", [] { lv_obj_set_pos(g_scene.moved, 150, 180); }},
+    {"hide", [] { lv_obj_add_flag(g_scene.img, LV_OBJ_FLAG_HIDDEN); }},
+    {"colour", [] { lv_obj_set_style_bg_color(g_scene.btn, lv_color_hex(0xCC3300), 0); }},
+    {"show", [] { lv_obj_clear_flag(g_scene.img, LV_OBJ_FLAG_HIDDEN); }},
+    {"scroll", [] { lv_obj_scroll_to_y(g_scene.list, 30, LV_ANIM_OFF); }},
+    {"state", [] { lv_obj_add_state(g_scene.btn, LV_STATE_FOCUS_KEY); }},
+    {"bar", [] { lv_bar_set_value(g_scene.bar, 80, LV_ANIM_OFF); }},
+    {"angle", [] { lv_img_set_angle(g_scene.img, 450); }},
+    {"new", [] {
+         g_scene.extra = lv_label_create(lv_scr_act());
+         lv_label_set_text(g_scene.extra, "New");
+         lv_obj_set_pos(g_scene.extra, 250, 30);
+     }},
+    {"delete", [] { lv_obj_del(g_scene.moved); }},
+    {"shared style", [] { lv_style_set_text_color(&g_scene.shared, lv_color_hex(0x00A5CC)); lv_obj_report_style_change(&g_scene.shared); }},
+    {"message box", [] {
+         static const char *btns[] = {"OK", ""};
+         g_scene.mbox = lv_msgbox_create(nullptr, "Title", "Text", btns, false);
+     }},
+    {"animated scroll", [] { lv_obj_scroll_to_y(g_scene.list, 0, LV_ANIM_ON); }},
+    {"close", [] { lv_msgbox_close(g_scene.mbox); }},
+    {"nothing", [] {}},
+    {"text again", [] { lv_label_set_text(g_scene.extra, "Newer text"); }},
+};
+
+std::vector<uint16_t> copy_frame() {
+    const uint16_t *f = lvgl_headless::last_frame();
+    return std::vector<uint16_t>(f, f + lvgl_headless::width * lvgl_headless::height);
+}
+
+// The state after the first n steps, drawn whole in a fresh library.
+std::vector<uint16_t> full_frame_after(size_t n) {
+    lvgl_headless::init();
+    build_part_scene();
+    lvgl_headless::run_ms(100);
+    for (size_t i = 0; i < n; i++) {
+        part_steps[i].second();
+        lvgl_headless::run_ms(30);
+    }
+    lvgl_headless::render();
+    std::vector<uint16_t> f = copy_frame();
+    lvgl_headless::deinit();
+    return f;
+}
+
+TEST(LvglPartialRedraw, frames_redrawn_in_part_equal_frames_drawn_whole) {
+    // One run of the steps, each frame drawn by the refresh timer as it
+    // goes (only what changed, into the two buffers in turn).
+    std::vector<std::vector<uint16_t>> frames;
+    lvgl_headless::init();
+    build_part_scene();
+    lvgl_headless::run_ms(100);
+    for (const auto &step : part_steps) {
+        step.second();
+        lvgl_headless::run_ms(30);
+        frames.push_back(copy_frame());
+    }
+    lvgl_headless::deinit();
+    for (size_t i = 0; i < part_steps.size(); i++) {
+        const std::vector<uint16_t> whole = full_frame_after(i + 1);
+        int differing = 0;
+        for (size_t p = 0; p < whole.size(); p++)
+            differing += whole[p] != frames[i][p];
+        EXPECT_EQ(differing, 0) << "after " << part_steps[i].first;
+    }
 }
 
 } // namespace

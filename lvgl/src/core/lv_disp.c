@@ -17,6 +17,91 @@ void _lv_style_changed(void) {
     }
 }
 
+static inline int64_t area_size(const lv_area_t *a) {
+    return (int64_t)lv_area_get_width(a) * lv_area_get_height(a);
+}
+
+void _lv_disp_inv_area(lv_disp_t *d, const lv_area_t *area) {
+    if (!d || d->invalid)
+        return;
+    lv_area_t scr = {0, 0, (lv_coord_t)(d->driver->hor_res - 1), (lv_coord_t)(d->driver->ver_res - 1)};
+    lv_area_t a;
+    if (!_lv_area_intersect(&a, area, &scr))
+        return;
+    /* Join with any area it overlaps or touches when the union is not much
+     * bigger than both; again until nothing joins. */
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (uint8_t i = 0; i < d->inv_cnt; i++) {
+            lv_area_t *b = &d->inv_areas[i];
+            if (a.x1 > b->x2 + 1 || b->x1 > a.x2 + 1 || a.y1 > b->y2 + 1 || b->y1 > a.y2 + 1)
+                continue;
+            lv_area_t u = {LV_MIN(a.x1, b->x1), LV_MIN(a.y1, b->y1), LV_MAX(a.x2, b->x2), LV_MAX(a.y2, b->y2)};
+            if (area_size(&u) > area_size(&a) + area_size(b) + area_size(&u) / 4)
+                continue;
+            a = u;
+            d->inv_areas[i] = d->inv_areas[--d->inv_cnt];
+            joined = true;
+            break;
+        }
+    }
+    if (d->inv_cnt == LV_INV_BUF_SIZE || area_size(&a) == area_size(&scr)) {
+        d->invalid = 1;
+        d->inv_cnt = 0;
+        return;
+    }
+    d->inv_areas[d->inv_cnt++] = a;
+}
+
+/* Whatever a tree covers on its display, in the areas its objects last
+ * painted and the areas they cover now. */
+static void note_moves(lv_disp_t *d, lv_obj_t *obj, bool visible) {
+    visible = visible && !(obj->flags & LV_OBJ_FLAG_HIDDEN);
+    lv_area_t now = {0, 0, -1, -1};
+    if (visible)
+        _lv_obj_get_paint_area(obj, &now);
+    if (memcmp(&now, &obj->painted, sizeof(now)) != 0) {
+        if (obj->painted.x2 >= obj->painted.x1)
+            _lv_disp_inv_area(d, &obj->painted);
+        if (now.x2 >= now.x1)
+            _lv_disp_inv_area(d, &now);
+        obj->painted = now;
+    }
+    for (uint32_t i = 0; i < obj->child_cnt; i++)
+        note_moves(d, obj->children[i], visible);
+}
+
+static lv_disp_t *shown_on(const lv_obj_t *obj) {
+    const lv_obj_t *scr = obj;
+    while (scr->parent)
+        scr = scr->parent;
+    for (lv_disp_t *d = disp_head; d; d = d->next)
+        if (scr == d->act_scr || scr == d->top_layer || scr == d->sys_layer)
+            return d;
+    return NULL;
+}
+
+void _lv_obj_invalidate_painted(const lv_obj_t *obj) {
+    lv_disp_t *d = shown_on(obj);
+    if (!d || d->invalid)
+        return;
+    if (obj->painted.x2 >= obj->painted.x1)
+        _lv_disp_inv_area(d, &obj->painted);
+    lv_area_t now;
+    if (!(obj->flags & LV_OBJ_FLAG_HIDDEN)) {
+        _lv_obj_get_paint_area(obj, &now);
+        _lv_disp_inv_area(d, &now);
+    }
+    /* Children drawn outside their parent are repainted too. */
+    for (uint32_t i = 0; i < obj->child_cnt; i++) {
+        const lv_area_t *c = &obj->children[i]->painted;
+        if (c->x2 >= c->x1 && (c->x1 < obj->painted.x1 || c->y1 < obj->painted.y1 || c->x2 > obj->painted.x2 ||
+                               c->y2 > obj->painted.y2))
+            _lv_obj_invalidate_painted(obj->children[i]);
+    }
+}
+
 /* Properties that can move or resize something; the others only repaint. */
 static bool prop_moves(lv_style_prop_t prop) {
     switch (prop) {
@@ -56,7 +141,17 @@ static bool prop_moves(lv_style_prop_t prop) {
     }
 }
 
+const lv_obj_t *_lv_style_local_owner;
+
 void _lv_style_prop_changed(lv_style_prop_t prop) {
+    /* A local style concerns its object only; a shared one may be anywhere. */
+    if (_lv_style_local_owner) {
+        if (prop_moves(prop))
+            _lv_obj_changed(_lv_style_local_owner);
+        else
+            _lv_obj_invalidate_painted(_lv_style_local_owner);
+        return;
+    }
     if (prop_moves(prop)) {
         _lv_style_changed();
         return;
@@ -66,8 +161,10 @@ void _lv_style_prop_changed(lv_style_prop_t prop) {
 }
 
 void _lv_obj_changed(const lv_obj_t *obj) {
-    (void)obj;
-    _lv_style_changed();
+    for (lv_disp_t *d = disp_head; d; d = d->next)
+        d->layout_gen++;
+    if (obj)
+        _lv_obj_invalidate_painted(obj);
 }
 
 void lv_disp_draw_buf_init(lv_disp_draw_buf_t *draw_buf, void *buf1, void *buf2, uint32_t size_in_px_cnt) {
@@ -315,7 +412,14 @@ void _lv_disp_refr_timer(lv_timer_t *timer) {
     lv_disp_t *disp = timer->user_data;
     lv_disp_draw_buf_t *db = disp->driver->draw_buf;
     _lv_disp_update_layout(disp);
-    if (!disp->invalid)
+    if (disp->painted_gen != disp->layout_gen) {
+        disp->painted_gen = disp->layout_gen;
+        lv_obj_t *trees[] = {disp->act_scr, disp->top_layer, disp->sys_layer};
+        for (int i = 0; i < 3; i++)
+            if (trees[i])
+                note_moves(disp, trees[i], true);
+    }
+    if (!disp->invalid && disp->inv_cnt == 0)
         return;
     /* With two buffers the next frame goes into the one not being sent; with
      * one, a frame still in flight waits for the next period. */
@@ -324,8 +428,9 @@ void _lv_disp_refr_timer(lv_timer_t *timer) {
     if (db->buf2 && db->flushing)
         return;
     lv_color_t *out = db->buf_act;
+    _lv_render_frame(disp, out, disp->invalid ? NULL : disp->inv_areas, disp->invalid ? 0 : disp->inv_cnt);
     disp->invalid = 0;
-    _lv_render_frame(disp, out);
+    disp->inv_cnt = 0;
     lv_area_t area = {0, 0, (lv_coord_t)(disp->driver->hor_res - 1), (lv_coord_t)(disp->driver->ver_res - 1)};
     db->flushing = 1;
     db->flushing_last = 1;
@@ -336,7 +441,9 @@ void _lv_disp_refr_timer(lv_timer_t *timer) {
 
 void lv_refr_now(lv_disp_t *disp) {
     for (lv_disp_t *d = disp ? disp : disp_head; d; d = disp ? NULL : d->next) {
-        d->invalid = 1;
+        /* A frame now, of whatever is invalid (nothing new: the frame as it is). */
+        if (d->inv_cnt == 0)
+            d->invalid = 1;
         _lv_disp_refr_timer(d->refr_timer);
     }
 }

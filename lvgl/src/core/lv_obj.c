@@ -64,6 +64,7 @@ lv_obj_t *lv_obj_class_create_obj(const lv_obj_class_t *class_p, lv_obj_t *paren
         return NULL;
     obj->class_p = class_p;
     obj->parent = parent;
+    lv_area_set(&obj->painted, 0, 0, -1, -1);
     if (parent == NULL) {
         lv_disp_t *disp = lv_disp_get_default();
         if (!disp) {
@@ -200,6 +201,7 @@ static void call_destructors(const lv_obj_class_t *class_p, lv_obj_t *obj) {
 }
 
 static void obj_del_core(lv_obj_t *obj) {
+    _lv_obj_invalidate_painted(obj);
     obj->being_deleted = 1;
     lv_event_send(obj, LV_EVENT_DELETE, NULL);
     while (obj->child_cnt)

@@ -249,6 +249,7 @@ struct _lv_obj_t {
     lv_coord_t layout_x; /* set by a flex parent, relative to its content box */
     lv_coord_t layout_y;
     uint32_t layout_stamp; /* on screens: the layout generation they are up to date with */
+    lv_area_t painted;     /* what its last drawing may have covered (x2 < x1: nothing) */
     lv_obj_flag_t flags;
     lv_state_t state;
     uint8_t scrollbar_mode : 2;
@@ -541,8 +542,11 @@ typedef struct _lv_disp_t {
     lv_obj_t *top_layer;
     lv_obj_t *sys_layer;
     uint8_t del_prev : 1;
-    uint8_t invalid : 1; /* something changed since the last frame */
-    uint32_t layout_gen; /* raised by every change that can move or resize */
+    uint8_t invalid : 1; /* the whole frame is to be redrawn */
+    uint8_t inv_cnt;     /* areas to redraw, when not the whole frame */
+    lv_area_t inv_areas[LV_INV_BUF_SIZE];
+    uint32_t layout_gen;  /* raised by every change that can move or resize */
+    uint32_t painted_gen; /* the layout generation whose moves were last invalidated */
     lv_color_t bg_color;
     lv_opa_t bg_opa;
     uint32_t last_activity_time;

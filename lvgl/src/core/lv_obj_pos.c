@@ -246,14 +246,14 @@ void lv_obj_move_to(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
 }
 
 void lv_obj_invalidate(const lv_obj_t *obj) {
-    (void)obj;
-    for (lv_disp_t *d = _lv_disp_list(); d; d = d->next)
-        d->invalid = 1;
+    if (obj)
+        _lv_obj_invalidate_painted(obj);
 }
 
 void lv_obj_invalidate_area(const lv_obj_t *obj, const lv_area_t *area) {
-    (void)area;
-    lv_obj_invalidate(obj);
+    lv_disp_t *d = obj ? lv_obj_get_disp(obj) : NULL;
+    if (d && area)
+        _lv_disp_inv_area(d, area);
 }
 
 bool lv_obj_is_visible(const lv_obj_t *obj) {

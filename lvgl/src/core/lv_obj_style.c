@@ -93,7 +93,9 @@ void lv_obj_set_local_style_prop(lv_obj_t *obj, lv_style_prop_t prop, lv_style_v
         }
         s = &obj->styles[0];
     }
+    _lv_style_local_owner = obj;
     lv_style_set_prop((lv_style_t *)s->style, prop, value);
+    _lv_style_local_owner = NULL;
 }
 
 lv_res_t lv_obj_get_local_style_prop(lv_obj_t *obj, lv_style_prop_t prop, lv_style_value_t *value,
@@ -106,7 +108,9 @@ bool lv_obj_remove_local_style_prop(lv_obj_t *obj, lv_style_prop_t prop, lv_styl
     _lv_obj_style_t *s = find_local(obj, selector);
     if (!s)
         return false;
+    _lv_style_local_owner = obj;
     bool r = lv_style_remove_prop((lv_style_t *)s->style, prop);
+    _lv_style_local_owner = NULL;
     _lv_obj_changed(obj);
     return r;
 }
@@ -175,8 +179,9 @@ static void transition_step(void *var, int32_t v) {
     if (!t->obj)
         return;
     t->progress = v;
+    _lv_style_local_owner = t->obj;
     _lv_style_prop_changed(t->prop);
-    _lv_obj_changed(t->obj);
+    _lv_style_local_owner = NULL;
 }
 
 static void transition_ready(lv_anim_t *a) {
@@ -185,8 +190,9 @@ static void transition_ready(lv_anim_t *a) {
     lv_style_prop_t prop = t->prop;
     transition_free(t);
     if (obj) {
+        _lv_style_local_owner = obj;
         _lv_style_prop_changed(prop);
-        _lv_obj_changed(obj);
+        _lv_style_local_owner = NULL;
     }
 }
 

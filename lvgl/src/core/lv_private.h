@@ -13,6 +13,15 @@ void _lv_style_changed(void);
 /* A property's value changed: repaint, and lay out again if it can move things. */
 void _lv_style_prop_changed(lv_style_prop_t prop);
 void _lv_obj_changed(const lv_obj_t *obj);
+/* The object whose local style is being changed (NULL: a shared style). */
+extern const lv_obj_t *_lv_style_local_owner;
+/* Redraw an area of the display in the next frame (the whole frame when
+ * too many are pending). */
+void _lv_disp_inv_area(lv_disp_t *disp, const lv_area_t *area);
+/* Redraw what the object painted last and covers now, where it is shown. */
+void _lv_obj_invalidate_painted(const lv_obj_t *obj);
+/* The area the object's drawing may cover: its box with outline and shadow. */
+void _lv_obj_get_paint_area(const lv_obj_t *obj, lv_area_t *area);
 /* Starts the style transitions of a state change (before the state is set). */
 void _lv_obj_style_state_changing(lv_obj_t *obj, lv_state_t old_state, lv_state_t new_state);
 void _lv_obj_style_transitions_del(lv_obj_t *obj);
@@ -39,9 +48,10 @@ void _lv_obj_get_children_extent(const lv_obj_t *obj, lv_area_t *ext);
 typedef struct _lv_draw_ctx_t lv_draw_ctx_t;
 bool _lv_render_init(lv_disp_t *disp);
 void _lv_render_deinit(lv_disp_t *disp);
-/* Draws the screen, the top and system layers into the working surface and
- * converts it into the buffer. */
-void _lv_render_frame(lv_disp_t *disp, lv_color_t *out);
+/* Draws the screen, the top and system layers into the working surface, in
+ * the given areas (none: everything), and brings the buffer up to date with
+ * it, converting only what changed since that buffer was last written. */
+void _lv_render_frame(lv_disp_t *disp, lv_color_t *out, const lv_area_t *areas, uint32_t area_cnt);
 void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj);
 
 /* What a widget's draw callback gets in the DRAW_MAIN and DRAW_POST events. */

@@ -77,6 +77,13 @@ typedef struct {
     grad_entry_t grads[GRAD_CACHE_SIZE];
     shadow_entry_t shadows[SHADOW_CACHE_SIZE];
     uint32_t frame;
+    /* Per display buffer: what changed in the working surface since the
+     * buffer was last written (full: everything). */
+    struct {
+        lv_area_t areas[LV_INV_BUF_SIZE];
+        uint32_t cnt;
+        bool full;
+    } stale[2];
 } render_t;
 
 static render_t *cur; /* renderer of the frame being drawn */
@@ -118,6 +125,7 @@ bool _lv_render_init(lv_disp_t *disp) {
     pixman_image_set_repeat(r->solid, PIXMAN_REPEAT_NORMAL);
     pixman_image_set_repeat(r->opa_mask, PIXMAN_REPEAT_NORMAL);
     cairo_set_antialias(r->cr, CAIRO_ANTIALIAS_GOOD);
+    r->stale[0].full = r->stale[1].full = true;
     disp->render = r;
     return true;
 fail:
@@ -964,14 +972,18 @@ void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj) {
     lv_event_send(obj, LV_EVENT_DRAW_POST, ctx);
 }
 
-void _lv_render_frame(lv_disp_t *disp, lv_color_t *out) {
-    render_t *r = disp->render;
-    cur = r;
-    r->frame++;
+void _lv_obj_get_paint_area(const lv_obj_t *obj, lv_area_t *area) {
+    /* One pixel more for antialiased edges (arcs) that reach past the box. */
+    lv_coord_t ext = (lv_coord_t)(ext_draw((lv_obj_t *)obj) + 1);
+    lv_area_set(area, (lv_coord_t)(obj->coords.x1 - ext), (lv_coord_t)(obj->coords.y1 - ext),
+                (lv_coord_t)(obj->coords.x2 + ext), (lv_coord_t)(obj->coords.y2 + ext));
+}
+
+static void draw_area(lv_disp_t *disp, render_t *r, const lv_area_t *area) {
     lv_draw_ctx_t ctx;
     ctx.cr = r->cr;
     ctx.dst = r->dst;
-    lv_area_set(&ctx.clip, 0, 0, (lv_coord_t)(r->w - 1), (lv_coord_t)(r->h - 1));
+    ctx.clip = *area;
     fill_rect(&ctx, &ctx.clip, disp->bg_color, LV_OPA_COVER);
     if (disp->act_scr)
         _lv_obj_draw_tree(&ctx, disp->act_scr);
@@ -979,9 +991,55 @@ void _lv_render_frame(lv_disp_t *disp, lv_color_t *out) {
         _lv_obj_draw_tree(&ctx, disp->top_layer);
     if (disp->sys_layer)
         _lv_obj_draw_tree(&ctx, disp->sys_layer);
+}
+
+static void add_stale(render_t *r, int b, const lv_area_t *a) {
+    if (r->stale[b].full)
+        return;
+    if (r->stale[b].cnt == LV_INV_BUF_SIZE) {
+        r->stale[b].full = true;
+        return;
+    }
+    r->stale[b].areas[r->stale[b].cnt++] = *a;
+}
+
+static void convert(render_t *r, pixman_image_t *o, const lv_area_t *a) {
+    pixman_image_composite32(PIXMAN_OP_SRC, r->dst, NULL, o, a->x1, a->y1, 0, 0, a->x1, a->y1,
+                             lv_area_get_width(a), lv_area_get_height(a));
+}
+
+void _lv_render_frame(lv_disp_t *disp, lv_color_t *out, const lv_area_t *areas, uint32_t area_cnt) {
+    render_t *r = disp->render;
+    cur = r;
+    r->frame++;
+    lv_area_t whole = {0, 0, (lv_coord_t)(r->w - 1), (lv_coord_t)(r->h - 1)};
+    bool full = areas == NULL || area_cnt == 0;
+    if (full) {
+        draw_area(disp, r, &whole);
+    } else {
+        for (uint32_t i = 0; i < area_cnt; i++)
+            draw_area(disp, r, &areas[i]);
+    }
     cairo_surface_flush(r->cs);
-    pixman_image_t *o = (void *)out == disp->driver->draw_buf->buf2 && r->out2 ? r->out2 : r->out1;
-    pixman_image_composite32(PIXMAN_OP_SRC, r->dst, NULL, o, 0, 0, 0, 0, 0, 0, r->w, r->h);
+    int b = (void *)out == disp->driver->draw_buf->buf2 && r->out2 ? 1 : 0;
+    pixman_image_t *o = b ? r->out2 : r->out1;
+    /* This buffer gets what changed now and what it missed while the other
+     * one was drawn; the other one will need what changed now. */
+    if (full || r->stale[b].full) {
+        convert(r, o, &whole);
+    } else {
+        for (uint32_t i = 0; i < r->stale[b].cnt; i++)
+            convert(r, o, &r->stale[b].areas[i]);
+        for (uint32_t i = 0; i < area_cnt; i++)
+            convert(r, o, &areas[i]);
+    }
+    r->stale[b].cnt = 0;
+    r->stale[b].full = false;
+    if (full)
+        r->stale[!b].full = true;
+    else
+        for (uint32_t i = 0; i < area_cnt; i++)
+            add_stale(r, !b, &areas[i]);
     cairo_surface_mark_dirty(r->cs);
     cur = NULL;
 }
