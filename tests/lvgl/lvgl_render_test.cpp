@@ -202,6 +202,7 @@ std::vector<uint16_t> full_frame_after(size_t n) {
     lvgl_headless::render();
     std::vector<uint16_t> f = copy_frame();
     lvgl_headless::deinit();
+    lv_style_reset(&g_scene.shared);
     return f;
 }
 
@@ -218,6 +219,7 @@ TEST(LvglPartialRedraw, frames_redrawn_in_part_equal_frames_drawn_whole) {
         frames.push_back(copy_frame());
     }
     lvgl_headless::deinit();
+    lv_style_reset(&g_scene.shared);
     for (size_t i = 0; i < part_steps.size(); i++) {
         const std::vector<uint16_t> whole = full_frame_after(i + 1);
         int differing = 0;
