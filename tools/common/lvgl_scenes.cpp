@@ -3,7 +3,16 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/assets/assets.h"
+// The scenes' fonts (tools/CMakeLists.txt), as they were when the real LVGL
+// drew the scenes for tests/lvgl/reference.
+extern "C" {
+LV_FONT_DECLARE(scene_mono_40)
+LV_FONT_DECLARE(scene_mono_80)
+LV_FONT_DECLARE(scene_outfit_30)
+LV_FONT_DECLARE(scene_outfit_35)
+LV_FONT_DECLARE(scene_outfit_40)
+LV_FONT_DECLARE(scene_spartan_120)
+}
 
 namespace lvgl_scenes {
 namespace {
@@ -84,7 +93,7 @@ void label_4bit() {
     lv_label_set_text(wrap, "A longer text that wraps onto several lines inside its box.");
     lv_obj_align(wrap, LV_ALIGN_BOTTOM_LEFT, 10, -10);
     lv_obj_t *big = lv_label_create(scr);
-    lv_obj_set_style_text_font(big, &assets::Roboto_Mono_40, 0);
+    lv_obj_set_style_text_font(big, &scene_mono_40, 0);
     lv_obj_set_style_text_color(big, lv_color_hex(0xFF9900), 0);
     lv_label_set_text(big, "12.5");
     lv_obj_align(big, LV_ALIGN_BOTTOM_RIGHT, -10, -10);
@@ -149,22 +158,22 @@ void drive_screen() {
     dark_screen();
     lv_obj_t *scr = lv_scr_act();
     lv_obj_t *speed = lv_label_create(scr);
-    lv_obj_set_style_text_font(speed, &assets::Coves_Bold_120, 0);
+    lv_obj_set_style_text_font(speed, &scene_spartan_120, 0);
     lv_obj_set_style_text_color(speed, lv_color_hex(0xFFFFFF), 0);
     lv_label_set_text(speed, "27");
     lv_obj_align(speed, LV_ALIGN_TOP_LEFT, 20, 46);
     lv_obj_t *unit = lv_label_create(scr);
-    lv_obj_set_style_text_font(unit, &assets::Aeonik_Regular_35, 0);
+    lv_obj_set_style_text_font(unit, &scene_outfit_35, 0);
     lv_obj_set_style_text_color(unit, lv_color_hex(0xA5A5A5), 0);
     lv_label_set_text(unit, "kn");
     lv_obj_align(unit, LV_ALIGN_TOP_LEFT, 20, 165);
     lv_obj_t *soc = lv_label_create(scr);
-    lv_obj_set_style_text_font(soc, &assets::Aeonik_Regular_40, 0);
+    lv_obj_set_style_text_font(soc, &scene_outfit_40, 0);
     lv_obj_set_style_text_color(soc, lv_color_hex(0xFFFFFF), 0);
     lv_label_set_text(soc, "87%");
     lv_obj_align(soc, LV_ALIGN_TOP_RIGHT, -90, 60);
     lv_obj_t *title = lv_label_create(scr);
-    lv_obj_set_style_text_font(title, &assets::Aeonik_Regular_30, 0);
+    lv_obj_set_style_text_font(title, &scene_outfit_30, 0);
     lv_obj_set_style_text_color(title, lv_color_hex(0xFFFFFF), 0);
     lv_label_set_text(title, "Drive");
     lv_obj_align(title, LV_ALIGN_TOP_MID, 0, 4);
@@ -191,7 +200,7 @@ void busy_screen() {
     for (const char *t : items)
         lv_list_add_btn(list, nullptr, t);
     lv_obj_t *big = lv_label_create(scr);
-    lv_obj_set_style_text_font(big, &assets::Roboto_Mono_80, 0);
+    lv_obj_set_style_text_font(big, &scene_mono_80, 0);
     lv_obj_set_style_text_color(big, lv_color_hex(0xFFFFFF), 0);
     lv_label_set_text(big, "42.7");
     lv_obj_align(big, LV_ALIGN_TOP_LEFT, 4, 0);
@@ -220,7 +229,7 @@ void arc_spinner() {
     lv_obj_set_style_arc_color(spinner, lv_color_hex(0xA5A5A5), LV_PART_MAIN);
     lv_obj_align(spinner, LV_ALIGN_TOP_MID, 40, 50);
     lv_obj_t *msg = lv_label_create(scr);
-    lv_obj_set_style_text_font(msg, &assets::Aeonik_Regular_35, 0);
+    lv_obj_set_style_text_font(msg, &scene_outfit_35, 0);
     lv_obj_set_style_text_color(msg, lv_color_hex(0xFFFFFF), 0);
     lv_label_set_text(msg, "Powering Down...");
     lv_obj_align(msg, LV_ALIGN_BOTTOM_MID, 0, -30);
