@@ -59,6 +59,21 @@ typedef struct {
 
 #define SHADOW_CACHE_SIZE 16
 
+/* A ring drawn once by cairo, with each pixel's angle and distance from the
+ * centre, so that any arc of it is masked out per frame without a path. */
+typedef struct {
+    lv_coord_t radius, width;
+    int size;          /* the box is size x size, its centre at (radius + 0.5) */
+    uint8_t *cov;      /* the whole ring's coverage */
+    uint16_t *angle;   /* 1/16 degree, clockwise from 3 o'clock */
+    uint8_t *dist;     /* distance from the centre in pixels */
+    uint8_t *mask;     /* the arc being drawn */
+    pixman_image_t *cov_img, *mask_img;
+    uint32_t last_used;
+} arc_entry_t;
+
+#define ARC_CACHE_SIZE 8
+
 typedef struct {
     uint32_t *pixels;
     int w, h;
@@ -66,7 +81,6 @@ typedef struct {
     pixman_image_t *dst;
     cairo_surface_t *cs;
     cairo_t *cr;
-    pixman_image_t *out1, *out2; /* the display's buffers as RGB565 images */
     uint8_t *glyph_bits;
     pixman_image_t *glyph_mask;
     uint32_t solid_bits[1];
@@ -76,6 +90,7 @@ typedef struct {
     img_entry_t imgs[IMG_CACHE_SIZE];
     grad_entry_t grads[GRAD_CACHE_SIZE];
     shadow_entry_t shadows[SHADOW_CACHE_SIZE];
+    arc_entry_t arcs[ARC_CACHE_SIZE];
     uint32_t frame;
     /* Per display buffer: what changed in the working surface since the
      * buffer was last written (full: everything). */
@@ -88,10 +103,16 @@ typedef struct {
 
 static render_t *cur; /* renderer of the frame being drawn */
 
-static pixman_image_t *wrap565(void *buf, int w, int h) {
-    if (!buf)
-        return NULL;
-    return pixman_image_create_bits(PIXMAN_r5g6b5, w, h, buf, w * 2);
+static void arc_entry_free(arc_entry_t *a) {
+    if (a->cov_img)
+        pixman_image_unref(a->cov_img);
+    if (a->mask_img)
+        pixman_image_unref(a->mask_img);
+    free(a->cov);
+    free(a->angle);
+    free(a->dist);
+    free(a->mask);
+    memset(a, 0, sizeof(*a));
 }
 
 bool _lv_render_init(lv_disp_t *disp) {
@@ -113,13 +134,11 @@ bool _lv_render_init(lv_disp_t *disp) {
     r->cs = cairo_image_surface_create_for_data((unsigned char *)r->pixels, CAIRO_FORMAT_ARGB32, r->w, r->h,
                                                 r->w * 4);
     r->cr = cairo_create(r->cs);
-    r->out1 = wrap565(disp->driver->draw_buf->buf1, r->w, r->h);
-    r->out2 = wrap565(disp->driver->draw_buf->buf2, r->w, r->h);
     r->glyph_mask =
         pixman_image_create_bits(PIXMAN_a8, GLYPH_MAX, GLYPH_MAX, (uint32_t *)r->glyph_bits, GLYPH_MAX);
     r->solid = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->solid_bits, 4);
     r->opa_mask = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->opa_bits, 4);
-    if (!r->dst || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS || !r->out1 || !r->glyph_mask || !r->solid ||
+    if (!r->dst || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS || !disp->driver->draw_buf->buf1 || !r->glyph_mask || !r->solid ||
         !r->opa_mask)
         goto fail;
     pixman_image_set_repeat(r->solid, PIXMAN_REPEAT_NORMAL);
@@ -158,11 +177,13 @@ void _lv_render_deinit(lv_disp_t *disp) {
             pixman_image_unref(r->shadows[i].img);
         free(r->shadows[i].bits);
     }
+    for (int i = 0; i < ARC_CACHE_SIZE; i++)
+        arc_entry_free(&r->arcs[i]);
     if (r->cr)
         cairo_destroy(r->cr);
     if (r->cs)
         cairo_surface_destroy(r->cs);
-    pixman_image_t *imgs[] = {r->dst, r->out1, r->out2, r->glyph_mask, r->solid, r->opa_mask};
+    pixman_image_t *imgs[] = {r->dst, r->glyph_mask, r->solid, r->opa_mask};
     for (size_t i = 0; i < sizeof(imgs) / sizeof(imgs[0]); i++)
         if (imgs[i])
             pixman_image_unref(imgs[i]);
@@ -200,11 +221,15 @@ static void fill_rect(lv_draw_ctx_t *ctx, const lv_area_t *a, lv_color_t c, lv_o
     if (!_lv_area_intersect(&r, a, &ctx->clip) || opa <= LV_OPA_MIN)
         return;
     if (opa >= LV_OPA_MAX) {
-        uint32_t v = lv_color_to32(c);
-        pixman_color_t pc = {(uint16_t)(((v >> 16) & 0xFF) * 0x101), (uint16_t)(((v >> 8) & 0xFF) * 0x101),
-                             (uint16_t)((v & 0xFF) * 0x101), 0xFFFF};
-        pixman_box32_t box = {r.x1, r.y1, r.x2 + 1, r.y2 + 1};
-        pixman_image_fill_boxes(PIXMAN_OP_SRC, ctx->dst, &pc, 1, &box);
+        /* One row by hand, the others copied from it: as cheap without SIMD
+         * in pixman as with it. */
+        uint32_t v = argb_premul(c, LV_OPA_COVER);
+        uint32_t *first = &cur->pixels[r.y1 * cur->w + r.x1];
+        int w = lv_area_get_width(&r);
+        for (int x = 0; x < w; x++)
+            first[x] = v;
+        for (int y = r.y1 + 1; y <= r.y2; y++)
+            memcpy(&cur->pixels[y * cur->w + r.x1], first, (size_t)w * 4);
         return;
     }
     cur->solid_bits[0] = argb_premul(c, opa);
@@ -908,26 +933,139 @@ void lv_draw_img(lv_draw_ctx_t *ctx, const lv_draw_img_dsc_t *d, const lv_area_t
                              r.y1, lv_area_get_width(&r), lv_area_get_height(&r));
 }
 
+static arc_entry_t *arc_ring(lv_coord_t radius, lv_coord_t width) {
+    arc_entry_t *lru = &cur->arcs[0];
+    for (int i = 0; i < ARC_CACHE_SIZE; i++) {
+        arc_entry_t *a = &cur->arcs[i];
+        if (a->cov && a->radius == radius && a->width == width) {
+            a->last_used = cur->frame;
+            return a;
+        }
+        if (!a->cov || (lru->cov && a->last_used < lru->last_used))
+            lru = a;
+    }
+    arc_entry_free(lru);
+    int size = 2 * radius + 2;
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, size);
+    size_t n = (size_t)stride * (size_t)size;
+    lru->cov = calloc(n, 1);
+    lru->mask = calloc(n, 1);
+    lru->angle = malloc(n * sizeof(uint16_t));
+    lru->dist = malloc(n);
+    if (!lru->cov || !lru->mask || !lru->angle || !lru->dist) {
+        arc_entry_free(lru);
+        return NULL;
+    }
+    cairo_surface_t *cs = cairo_image_surface_create_for_data(lru->cov, CAIRO_FORMAT_A8, size, size, stride);
+    cairo_t *cr = cairo_create(cs);
+    cairo_arc(cr, radius + 0.5, radius + 0.5, radius - width / 2.0, 0, 2 * M_PI);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(cs);
+    cairo_surface_destroy(cs);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            double dx = x - radius, dy = y - radius; /* pixel centres from the ring's centre */
+            double a = atan2(dy, dx) * 180.0 / M_PI;
+            if (a < 0)
+                a += 360;
+            lru->angle[y * stride + x] = (uint16_t)((int)(a * 16 + 0.5) % 5760);
+            lru->dist[y * stride + x] = (uint8_t)LV_MIN(255, (int)(sqrt(dx * dx + dy * dy) + 0.5));
+        }
+    lru->cov_img = pixman_image_create_bits(PIXMAN_a8, size, size, (uint32_t *)lru->cov, stride);
+    lru->mask_img = pixman_image_create_bits(PIXMAN_a8, size, size, (uint32_t *)lru->mask, stride);
+    if (!lru->cov_img || !lru->mask_img) {
+        arc_entry_free(lru);
+        return NULL;
+    }
+    lru->radius = radius;
+    lru->width = width;
+    lru->size = size;
+    lru->last_used = cur->frame;
+    return lru;
+}
+
+/* A round cap of diameter w centred at (cx, cy) in the mask's coordinates,
+ * added to what the mask holds. */
+static void arc_cap(arc_entry_t *e, int stride, const lv_area_t *rows, double cx, double cy, lv_coord_t w) {
+    double rr = w / 2.0;
+    int x1 = LV_MAX(rows->x1, (int)floor(cx - rr - 1)), x2 = LV_MIN(rows->x2, (int)ceil(cx + rr + 1));
+    int y1 = LV_MAX(rows->y1, (int)floor(cy - rr - 1)), y2 = LV_MIN(rows->y2, (int)ceil(cy + rr + 1));
+    for (int y = y1; y <= y2; y++)
+        for (int x = x1; x <= x2; x++) {
+            double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            double c = rr + 0.5 - sqrt(dx * dx + dy * dy);
+            if (c <= 0)
+                continue;
+            uint8_t v = c >= 1 ? 255 : (uint8_t)(c * 255);
+            uint8_t *m = &e->mask[y * stride + x];
+            if (v > *m)
+                *m = v;
+        }
+}
+
 void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_t *center, uint16_t radius,
                  uint16_t start_angle, uint16_t end_angle) {
     if (d->opa <= LV_OPA_MIN || d->width <= 0 || radius == 0 || start_angle == end_angle)
         return;
     lv_coord_t w = LV_MIN(d->width, (lv_coord_t)radius);
-    double a1 = start_angle % 360, a2 = end_angle % 360;
-    if (a2 <= a1)
-        a2 += 360;
-    if (end_angle - start_angle >= 360)
-        a1 = 0, a2 = 360;
-    cairo_t *cr = ctx->cr;
-    clip_cairo(cr, &ctx->clip);
-    cairo_new_path(cr);
-    cairo_arc(cr, center->x + 0.5, center->y + 0.5, radius - w / 2.0, a1 * M_PI / 180.0, a2 * M_PI / 180.0);
-    set_cairo_color(cr, d->color, d->opa);
-    cairo_set_line_width(cr, w);
-    cairo_set_line_cap(cr, d->rounded ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(cr);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_restore(cr);
+    lv_area_t box = {(lv_coord_t)(center->x - radius), (lv_coord_t)(center->y - radius), 0, 0};
+    arc_entry_t *e = arc_ring((lv_coord_t)radius, w);
+    if (!e)
+        return;
+    box.x2 = (lv_coord_t)(box.x1 + e->size - 1);
+    box.y2 = (lv_coord_t)(box.y1 + e->size - 1);
+    lv_area_t vis;
+    if (!_lv_area_intersect(&vis, &box, &ctx->clip))
+        return;
+    cur->solid_bits[0] = argb_premul(d->color, d->opa);
+    bool whole = end_angle - start_angle >= 360;
+    if (whole) {
+        pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, e->cov_img, ctx->dst, 0, 0, vis.x1 - box.x1,
+                                 vis.y1 - box.y1, vis.x1, vis.y1, lv_area_get_width(&vis),
+                                 lv_area_get_height(&vis));
+        return;
+    }
+    /* The part of the ring between the angles, its ends antialiased by
+     * their distance in pixels along the ring. */
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, e->size);
+    int32_t a1 = (start_angle % 360) * 16, span = ((end_angle - start_angle) % 360 + 360) % 360 * 16;
+    lv_area_t rows = {(lv_coord_t)(vis.x1 - box.x1), (lv_coord_t)(vis.y1 - box.y1), (lv_coord_t)(vis.x2 - box.x1),
+                      (lv_coord_t)(vis.y2 - box.y1)};
+    const double px_per_unit = M_PI / (180.0 * 16);
+    for (int y = rows.y1; y <= rows.y2; y++) {
+        const uint8_t *cov = &e->cov[y * stride];
+        const uint16_t *ang = &e->angle[y * stride];
+        const uint8_t *dist = &e->dist[y * stride];
+        uint8_t *m = &e->mask[y * stride];
+        for (int x = rows.x1; x <= rows.x2; x++) {
+            if (!cov[x]) {
+                m[x] = 0;
+                continue;
+            }
+            int32_t rel = ang[x] - a1;
+            if (rel < 0)
+                rel += 5760;
+            /* Signed distances inside the start and the end edge, in 1/16 degree. */
+            int32_t from_start = rel > (span + 5760) / 2 ? rel - 5760 : rel;
+            int32_t to_end = span - rel;
+            if (to_end < -(5760 - span) / 2)
+                to_end += 5760;
+            int32_t inside = LV_MIN(from_start, to_end);
+            double px = inside * px_per_unit * dist[x] + 0.5;
+            m[x] = px >= 1 ? cov[x] : px <= 0 ? 0 : (uint8_t)(cov[x] * px);
+        }
+    }
+    if (d->rounded) {
+        double rm = radius - w / 2.0;
+        for (int k = 0; k < 2; k++) {
+            double a = (k ? end_angle : start_angle) * M_PI / 180.0;
+            arc_cap(e, stride, &rows, radius + 0.5 + rm * cos(a), radius + 0.5 + rm * sin(a), w);
+        }
+    }
+    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, e->mask_img, ctx->dst, 0, 0, rows.x1, rows.y1, vis.x1,
+                             vis.y1, lv_area_get_width(&vis), lv_area_get_height(&vis));
 }
 
 /* Objects that draw outside their box (transformed images, outlines). */
@@ -979,12 +1117,15 @@ void _lv_obj_get_paint_area(const lv_obj_t *obj, lv_area_t *area) {
                 (lv_coord_t)(obj->coords.x2 + ext), (lv_coord_t)(obj->coords.y2 + ext));
 }
 
+static bool screen_covers(const lv_disp_t *disp);
+
 static void draw_area(lv_disp_t *disp, render_t *r, const lv_area_t *area) {
     lv_draw_ctx_t ctx;
     ctx.cr = r->cr;
     ctx.dst = r->dst;
     ctx.clip = *area;
-    fill_rect(&ctx, &ctx.clip, disp->bg_color, LV_OPA_COVER);
+    if (!screen_covers(disp))
+        fill_rect(&ctx, &ctx.clip, disp->bg_color, LV_OPA_COVER);
     if (disp->act_scr)
         _lv_obj_draw_tree(&ctx, disp->act_scr);
     if (disp->top_layer)
@@ -1003,9 +1144,26 @@ static void add_stale(render_t *r, int b, const lv_area_t *a) {
     r->stale[b].areas[r->stale[b].cnt++] = *a;
 }
 
-static void convert(render_t *r, pixman_image_t *o, const lv_area_t *a) {
-    pixman_image_composite32(PIXMAN_OP_SRC, r->dst, NULL, o, a->x1, a->y1, 0, 0, a->x1, a->y1,
-                             lv_area_get_width(a), lv_area_get_height(a));
+/* 8888 to 565 by truncation, as pixman does, in a loop the compiler can
+ * vectorise: pixman's generic path is several times dearer without SIMD. */
+static void convert(render_t *r, uint16_t *out, const lv_area_t *a) {
+    int w = lv_area_get_width(a);
+    for (int y = a->y1; y <= a->y2; y++) {
+        const uint32_t *s = &r->pixels[y * r->w + a->x1];
+        uint16_t *d = &out[y * r->w + a->x1];
+        for (int x = 0; x < w; x++) {
+            uint32_t p = s[x];
+            d[x] = (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+        }
+    }
+}
+
+/* Whether the active screen's own background covers everything under it. */
+static bool screen_covers(const lv_disp_t *disp) {
+    const lv_obj_t *s = disp->act_scr;
+    return s && !(s->flags & LV_OBJ_FLAG_HIDDEN) && lv_obj_get_style_bg_opa(s, 0) >= LV_OPA_MAX &&
+           lv_obj_get_style_opa(s, 0) >= LV_OPA_MAX && lv_obj_get_style_radius(s, 0) == 0 &&
+           s->coords.x1 <= 0 && s->coords.y1 <= 0 && s->coords.x2 >= cur->w - 1 && s->coords.y2 >= cur->h - 1;
 }
 
 void _lv_render_frame(lv_disp_t *disp, lv_color_t *out, const lv_area_t *areas, uint32_t area_cnt) {
@@ -1021,8 +1179,8 @@ void _lv_render_frame(lv_disp_t *disp, lv_color_t *out, const lv_area_t *areas, 
             draw_area(disp, r, &areas[i]);
     }
     cairo_surface_flush(r->cs);
-    int b = (void *)out == disp->driver->draw_buf->buf2 && r->out2 ? 1 : 0;
-    pixman_image_t *o = b ? r->out2 : r->out1;
+    int b = disp->driver->draw_buf->buf2 && (void *)out == disp->driver->draw_buf->buf2 ? 1 : 0;
+    uint16_t *o = (uint16_t *)out;
     /* This buffer gets what changed now and what it missed while the other
      * one was drawn; the other one will need what changed now. */
     if (full || r->stale[b].full) {
