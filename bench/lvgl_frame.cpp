@@ -1,11 +1,16 @@
-// One full 320 x 240 frame of the LVGL compatible library: render and flush
-// of a busy screen (a message box over a list, an 80-pixel label, a rotated
-// image) and of a drive-like screen (labels, two gradient bars, a rotated
-// image). Also counts heap allocations per frame, which must be none.
+// Frames of the LVGL compatible library on every scene of lvgl_scenes: a
+// whole 320 x 240 frame (render, convert, flush), and a frame in which one
+// label's text changed. Also counts heap allocations per frame, which must be
+// none. Under callgrind (--collect-atstart=no) only the timed frames are
+// counted.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <valgrind/callgrind.h>
 
 #include "lvgl_headless.h"
 #include "lvgl_scenes.h"
@@ -16,6 +21,15 @@ extern "C" void *__libc_realloc(void *, size_t);
 
 namespace {
 std::atomic<uint64_t> m_allocs{0};
+// Timed frames of the whole run, told at exit under valgrind so that the
+// collected instructions can be divided by them.
+uint64_t m_timed_frames = 0;
+struct TellFrames {
+    ~TellFrames() {
+        if (RUNNING_ON_VALGRIND)
+            std::fprintf(stderr, "timed frames: %llu\n", static_cast<unsigned long long>(m_timed_frames));
+    }
+} m_tell_frames;
 }
 
 // Counting wrappers: every allocation of the process passes through here.
@@ -48,47 +62,80 @@ void run_scene(benchmark::State &state, void (*build)()) {
     frame();
     frame();
     const uint64_t before = m_allocs.load();
+    m_timed_frames += state.max_iterations;
+    CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
         frame();
         benchmark::DoNotOptimize(lvgl_headless::last_frame());
     }
+    CALLGRIND_TOGGLE_COLLECT;
     state.counters["allocs_per_frame"] =
         static_cast<double>(m_allocs.load() - before) / static_cast<double>(state.iterations());
     lvgl_headless::deinit();
 }
 
-void BM_busy_frame(benchmark::State &state) {
-    run_scene(state, lvgl_scenes::busy_screen);
-}
-void BM_drive_frame(benchmark::State &state) {
-    run_scene(state, lvgl_scenes::drive_screen);
+// The first label of the screen's tree, whose text the changed frame alternates.
+lv_obj_t *first_label() {
+    lv_obj_t *found = nullptr;
+    for (lv_obj_t *tree : {lv_scr_act(), lv_layer_top()})
+    if (!found)
+    lv_obj_tree_walk(
+        tree,
+        [](lv_obj_t *o, void *ud) {
+            if (!lv_obj_check_type(o, &lv_label_class))
+                return LV_OBJ_TREE_WALK_NEXT;
+            *static_cast<lv_obj_t **>(ud) = o;
+            return LV_OBJ_TREE_WALK_END;
+        },
+        &found);
+    return found;
 }
 
-BENCHMARK(BM_busy_frame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_drive_frame)->Unit(benchmark::kMicrosecond);
-
-// The drive screen as it runs: its speed text changes every frame, so each
-// frame also lays the screen out again.
-void BM_drive_frame_new_value(benchmark::State &state) {
+// A frame in which one label's text changed: the refresh timer redraws only
+// what changed.
+void run_label_changed(benchmark::State &state, void (*build)()) {
     lvgl_headless::init();
-    lvgl_scenes::drive_screen();
+    build();
     lvgl_headless::run_ms(100);
-    lv_obj_t *speed = lv_obj_get_child(lv_scr_act(), 0);
-    static const char *values[] = {"27", "28"};
+    lv_obj_t *label = first_label();
+    if (!label) {
+        state.SkipWithError("the scene has no label");
+        lvgl_headless::deinit();
+        return;
+    }
+    static char texts[2][64];
+    std::snprintf(texts[0], sizeof(texts[0]), "%s", lv_label_get_text(label));
+    std::snprintf(texts[1], sizeof(texts[1]), "%s", texts[0]);
+    texts[1][0] = texts[1][0] == '1' ? '2' : '1';
     frame();
     frame();
     const uint64_t before = m_allocs.load();
     unsigned n = 0;
+    m_timed_frames += state.max_iterations;
+    CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
-        lv_label_set_text_static(speed, values[n++ & 1]);
-        frame();
+        lv_label_set_text_static(label, texts[++n & 1]);
+        lv_refr_now(nullptr);
         benchmark::DoNotOptimize(lvgl_headless::last_frame());
     }
+    CALLGRIND_TOGGLE_COLLECT;
     state.counters["allocs_per_frame"] =
         static_cast<double>(m_allocs.load() - before) / static_cast<double>(state.iterations());
     lvgl_headless::deinit();
 }
-BENCHMARK(BM_drive_frame_new_value)->Unit(benchmark::kMicrosecond);
+
+// Every scene: a whole frame, and a frame with one label changed.
+const bool registered = [] {
+    for (const auto &scene : lvgl_scenes::all()) {
+        benchmark::RegisterBenchmark((std::string("BM_frame/") + scene.name).c_str(),
+                                     [build = scene.build](benchmark::State &st) { run_scene(st, build); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("BM_label_changed/") + scene.name).c_str(),
+                                     [build = scene.build](benchmark::State &st) { run_label_changed(st, build); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 } // namespace
 
