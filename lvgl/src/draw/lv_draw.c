@@ -9,6 +9,9 @@
 #include <math.h>
 #include <pixman.h>
 #include <stdlib.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #define GLYPH_MAX 256
 #define IMG_CACHE_SIZE 32
@@ -74,6 +77,18 @@ typedef struct {
 
 #define ARC_CACHE_SIZE 8
 
+/* Glyphs unpacked to 8-bit masks once, kept by font and letter. */
+typedef struct {
+    const lv_font_t *font;
+    uint32_t letter;
+    pixman_image_t *img;
+    uint8_t *bits;
+    uint32_t last_used;
+} glyph_entry_t;
+
+#define GLYPH_CACHE_SIZE 512
+#define GLYPH_CACHE_WAYS 8
+
 typedef struct {
     uint32_t *pixels;
     int w, h;
@@ -81,8 +96,6 @@ typedef struct {
     pixman_image_t *dst;
     cairo_surface_t *cs;
     cairo_t *cr;
-    uint8_t *glyph_bits;
-    pixman_image_t *glyph_mask;
     uint32_t solid_bits[1];
     pixman_image_t *solid;
     uint32_t opa_bits[1];
@@ -91,6 +104,7 @@ typedef struct {
     grad_entry_t grads[GRAD_CACHE_SIZE];
     shadow_entry_t shadows[SHADOW_CACHE_SIZE];
     arc_entry_t arcs[ARC_CACHE_SIZE];
+    glyph_entry_t glyphs[GLYPH_CACHE_SIZE];
     uint32_t frame;
     /* Per display buffer: what changed in the working surface since the
      * buffer was last written (full: everything). */
@@ -127,18 +141,15 @@ bool _lv_render_init(lv_disp_t *disp) {
         return false;
     }
     r->pixels = calloc((size_t)r->w * (size_t)r->h, 4);
-    r->glyph_bits = calloc(GLYPH_MAX * GLYPH_MAX, 1);
-    if (!r->pixels || !r->glyph_bits)
+    if (!r->pixels)
         goto fail;
     r->dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, r->w, r->h, r->pixels, r->w * 4);
     r->cs = cairo_image_surface_create_for_data((unsigned char *)r->pixels, CAIRO_FORMAT_ARGB32, r->w, r->h,
                                                 r->w * 4);
     r->cr = cairo_create(r->cs);
-    r->glyph_mask =
-        pixman_image_create_bits(PIXMAN_a8, GLYPH_MAX, GLYPH_MAX, (uint32_t *)r->glyph_bits, GLYPH_MAX);
     r->solid = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->solid_bits, 4);
     r->opa_mask = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->opa_bits, 4);
-    if (!r->dst || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS || !disp->driver->draw_buf->buf1 || !r->glyph_mask || !r->solid ||
+    if (!r->dst || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS || !disp->driver->draw_buf->buf1 || !r->solid ||
         !r->opa_mask)
         goto fail;
     pixman_image_set_repeat(r->solid, PIXMAN_REPEAT_NORMAL);
@@ -179,16 +190,20 @@ void _lv_render_deinit(lv_disp_t *disp) {
     }
     for (int i = 0; i < ARC_CACHE_SIZE; i++)
         arc_entry_free(&r->arcs[i]);
+    for (int i = 0; i < GLYPH_CACHE_SIZE; i++) {
+        if (r->glyphs[i].img)
+            pixman_image_unref(r->glyphs[i].img);
+        free(r->glyphs[i].bits);
+    }
     if (r->cr)
         cairo_destroy(r->cr);
     if (r->cs)
         cairo_surface_destroy(r->cs);
-    pixman_image_t *imgs[] = {r->dst, r->glyph_mask, r->solid, r->opa_mask};
+    pixman_image_t *imgs[] = {r->dst, r->solid, r->opa_mask};
     for (size_t i = 0; i < sizeof(imgs) / sizeof(imgs[0]); i++)
         if (imgs[i])
             pixman_image_unref(imgs[i]);
     free(r->pixels);
-    free(r->glyph_bits);
     free(r);
     disp->render = NULL;
 }
@@ -607,13 +622,12 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
 }
 
 /* Unpacks a glyph's bpp-bit pixels into the 8-bit mask image. */
-static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp) {
+static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp, uint8_t *dst, uint32_t stride) {
     static const uint8_t scale4[16] = {0,   17,  34,  51,  68,  85,  102, 119,
                                        136, 153, 170, 187, 204, 221, 238, 255};
-    uint8_t *dst = cur->glyph_bits;
     uint32_t bit = 0;
     for (uint32_t y = 0; y < h; y++) {
-        uint8_t *row = dst + y * GLYPH_MAX;
+        uint8_t *row = dst + y * stride;
         for (uint32_t x = 0; x < w; x++) {
             uint8_t v;
             switch (bpp) {
@@ -634,6 +648,44 @@ static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp)
             bit += bpp;
         }
     }
+}
+
+/* The glyph's 8-bit mask, unpacked the first time it is drawn. */
+static pixman_image_t *glyph_mask(const lv_font_glyph_dsc_t *g, uint32_t cp) {
+    uint32_t h = (uint32_t)(((uintptr_t)g->resolved_font >> 4) * 31u + cp * 2654435761u);
+    uint32_t set = (h % (GLYPH_CACHE_SIZE / GLYPH_CACHE_WAYS)) * GLYPH_CACHE_WAYS;
+    glyph_entry_t *lru = &cur->glyphs[set];
+    for (uint32_t i = 0; i < GLYPH_CACHE_WAYS; i++) {
+        glyph_entry_t *e = &cur->glyphs[set + i];
+        if (e->img && e->font == g->resolved_font && e->letter == cp) {
+            e->last_used = cur->frame;
+            return e->img;
+        }
+        if (!e->img || (lru->img && e->last_used < lru->last_used))
+            lru = e;
+    }
+    const uint8_t *bm = lv_font_get_glyph_bitmap(g->resolved_font, cp);
+    if (!bm)
+        return NULL;
+    if (lru->img)
+        pixman_image_unref(lru->img);
+    free(lru->bits);
+    memset(lru, 0, sizeof(*lru));
+    uint32_t stride = (g->box_w + 3u) & ~3u;
+    lru->bits = malloc((size_t)stride * g->box_h);
+    if (!lru->bits)
+        return NULL;
+    unpack_glyph(bm, g->box_w, g->box_h, g->bpp, lru->bits, stride);
+    lru->img = pixman_image_create_bits(PIXMAN_a8, g->box_w, g->box_h, (uint32_t *)lru->bits, (int)stride);
+    if (!lru->img) {
+        free(lru->bits);
+        lru->bits = NULL;
+        return NULL;
+    }
+    lru->font = g->resolved_font;
+    lru->letter = cp;
+    lru->last_used = cur->frame;
+    return lru->img;
 }
 
 static void draw_glyph(lv_draw_ctx_t *ctx, const lv_font_t *font, uint32_t cp, uint32_t next, lv_coord_t x,
@@ -663,11 +715,10 @@ static void draw_glyph(lv_draw_ctx_t *ctx, const lv_font_t *font, uint32_t cp, u
                                          lv_area_get_width(&r), lv_area_get_height(&r));
         return;
     }
-    const uint8_t *bm = lv_font_get_glyph_bitmap(g.resolved_font, cp);
-    if (!bm)
+    pixman_image_t *mask = glyph_mask(&g, cp);
+    if (!mask)
         return;
-    unpack_glyph(bm, g.box_w, g.box_h, g.bpp);
-    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, cur->glyph_mask, ctx->dst, 0, 0, r.x1 - box.x1,
+    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, mask, ctx->dst, 0, 0, r.x1 - box.x1,
                              r.y1 - box.y1, r.x1, r.y1, lv_area_get_width(&r), lv_area_get_height(&r));
 }
 
@@ -1144,17 +1195,64 @@ static void add_stale(render_t *r, int b, const lv_area_t *a) {
     r->stale[b].areas[r->stale[b].cnt++] = *a;
 }
 
-/* 8888 to 565 by truncation, as pixman does, in a loop the compiler can
- * vectorise: pixman's generic path is several times dearer without SIMD. */
+/* 8888 to 565 by truncation, as pixman does. Our own loop: pixman's
+ * generic path, all a CPU without SIMD gets, costs several times more. */
+static inline uint16_t to565(uint32_t p) {
+    return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+}
+
+#ifdef __SSE2__
+/* PIXMAN_DISABLE="sse2 ..." turns pixman's SIMD off to show what a CPU
+ * without it costs; it turns ours off too, so the figure stays true. */
+static int sse2_allowed = -1;
+#endif
+
 static void convert(render_t *r, uint16_t *out, const lv_area_t *a) {
     int w = lv_area_get_width(a);
+#ifdef __SSE2__
+    if (sse2_allowed < 0) {
+        const char *off = getenv("PIXMAN_DISABLE");
+        sse2_allowed = !(off && strstr(off, "sse2"));
+    }
+#endif
     for (int y = a->y1; y <= a->y2; y++) {
         const uint32_t *s = &r->pixels[y * r->w + a->x1];
         uint16_t *d = &out[y * r->w + a->x1];
-        for (int x = 0; x < w; x++) {
-            uint32_t p = s[x];
-            d[x] = (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+        int x = 0;
+        /* Two at a time in one 64-bit word where the CPU has them. */
+        if (sizeof(void *) == 8
+#ifdef __SSE2__
+            && !sse2_allowed
+#endif
+        ) {
+            for (; x + 2 <= w; x += 2) {
+                uint64_t q;
+                memcpy(&q, &s[x], 8);
+                uint64_t v = ((q >> 8) & 0x0000F8000000F800ull) | ((q >> 5) & 0x000007E0000007E0ull) |
+                             ((q >> 3) & 0x0000001F0000001Full);
+                uint32_t two = (uint32_t)(v & 0xFFFF) | (uint32_t)((v >> 16) & 0xFFFF0000u);
+                memcpy(&d[x], &two, 4);
+            }
         }
+#ifdef __SSE2__
+        /* Eight at a time; the 16-bit results are packed with signed
+         * saturation after moving them into the signed range. */
+        const __m128i mr = _mm_set1_epi32(0xF800), mg = _mm_set1_epi32(0x07E0), mb = _mm_set1_epi32(0x001F),
+                      bias = _mm_set1_epi32(0x8000), unbias = _mm_set1_epi16((short)0x8000);
+        for (; sse2_allowed && x + 8 <= w; x += 8) {
+            __m128i p0 = _mm_loadu_si128((const __m128i *)&s[x]), p1 = _mm_loadu_si128((const __m128i *)&s[x + 4]);
+            __m128i v0 = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p0, 8), mr),
+                                                   _mm_and_si128(_mm_srli_epi32(p0, 5), mg)),
+                                      _mm_and_si128(_mm_srli_epi32(p0, 3), mb));
+            __m128i v1 = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p1, 8), mr),
+                                                   _mm_and_si128(_mm_srli_epi32(p1, 5), mg)),
+                                      _mm_and_si128(_mm_srli_epi32(p1, 3), mb));
+            __m128i packed = _mm_packs_epi32(_mm_sub_epi32(v0, bias), _mm_sub_epi32(v1, bias));
+            _mm_storeu_si128((__m128i *)&d[x], _mm_xor_si128(packed, unbias));
+        }
+#endif
+        for (; x < w; x++)
+            d[x] = to565(s[x]);
     }
 }
 
@@ -1186,8 +1284,15 @@ void _lv_render_frame(lv_disp_t *disp, lv_color_t *out, const lv_area_t *areas, 
     if (full || r->stale[b].full) {
         convert(r, o, &whole);
     } else {
-        for (uint32_t i = 0; i < r->stale[b].cnt; i++)
-            convert(r, o, &r->stale[b].areas[i]);
+        for (uint32_t i = 0; i < r->stale[b].cnt; i++) {
+            /* What is converted below anyway is not converted twice. */
+            const lv_area_t *s = &r->stale[b].areas[i];
+            bool inside = false;
+            for (uint32_t k = 0; k < area_cnt && !inside; k++)
+                inside = s->x1 >= areas[k].x1 && s->y1 >= areas[k].y1 && s->x2 <= areas[k].x2 && s->y2 <= areas[k].y2;
+            if (!inside)
+                convert(r, o, s);
+        }
         for (uint32_t i = 0; i < area_cnt; i++)
             convert(r, o, &areas[i]);
     }

@@ -48,11 +48,28 @@ static void lv_label_destructor(const lv_obj_class_t *class_p, lv_obj_t *obj) {
     l->dot_text = NULL;
 }
 
+static void measure(lv_obj_t *obj, lv_coord_t max_w, lv_point_t *size);
+
 static void text_changed(lv_obj_t *obj) {
     lv_label_t *l = (lv_label_t *)obj;
+    bool had = l->text_measured;
+    lv_point_t old = l->text_size;
+    lv_coord_t old_w = l->measured_w;
     l->text_measured = 0;
     free(l->dot_text);
     l->dot_text = NULL;
+    /* A new text that leaves the label's size as it is moves nothing:
+     * repaint the label only, without laying the screen out again. */
+    if (had && obj->painted.x2 >= obj->painted.x1) {
+        lv_point_t now;
+        measure(obj, old_w, &now);
+        bool w_fixed = lv_obj_get_style_width(obj, 0) != LV_SIZE_CONTENT;
+        bool h_fixed = lv_obj_get_style_height(obj, 0) != LV_SIZE_CONTENT;
+        if ((w_fixed || now.x == old.x) && (h_fixed || now.y == old.y)) {
+            lv_obj_invalidate(obj);
+            return;
+        }
+    }
     _lv_obj_changed(obj);
 }
 
