@@ -70,7 +70,8 @@ typedef struct {
     uint8_t *cov;      /* the whole ring's coverage */
     uint16_t *angle;   /* 1/16 degree, clockwise from 3 o'clock */
     uint8_t *dist;     /* distance from the centre in pixels */
-    uint8_t *mask;     /* the arc being drawn */
+    uint8_t *mask;     /* the arc being drawn; zero off the ring */
+    int16_t *span;     /* per row: first and last ring pixel, first and last of the hole */
     pixman_image_t *cov_img, *mask_img;
     uint32_t last_used;
 } arc_entry_t;
@@ -126,6 +127,7 @@ static void arc_entry_free(arc_entry_t *a) {
     free(a->angle);
     free(a->dist);
     free(a->mask);
+    free(a->span);
     memset(a, 0, sizeof(*a));
 }
 
@@ -1003,7 +1005,8 @@ static arc_entry_t *arc_ring(lv_coord_t radius, lv_coord_t width) {
     lru->mask = calloc(n, 1);
     lru->angle = malloc(n * sizeof(uint16_t));
     lru->dist = malloc(n);
-    if (!lru->cov || !lru->mask || !lru->angle || !lru->dist) {
+    lru->span = malloc(sizeof(int16_t) * 4 * (size_t)size);
+    if (!lru->cov || !lru->mask || !lru->angle || !lru->dist || !lru->span) {
         arc_entry_free(lru);
         return NULL;
     }
@@ -1024,6 +1027,26 @@ static arc_entry_t *arc_ring(lv_coord_t radius, lv_coord_t width) {
             lru->angle[y * stride + x] = (uint16_t)((int)(a * 16 + 0.5) % 5760);
             lru->dist[y * stride + x] = (uint8_t)LV_MIN(255, (int)(sqrt(dx * dx + dy * dy) + 0.5));
         }
+    for (int y = 0; y < size; y++) {
+        const uint8_t *c = &lru->cov[y * stride];
+        int first = size, last = -1, hole1 = size, hole2 = -1;
+        for (int x = 0; x < size; x++)
+            if (c[x]) {
+                first = LV_MIN(first, x);
+                last = x;
+            }
+        /* The hole: the empty run around the centre column, if any. */
+        int mid = radius;
+        if (first <= mid && mid <= last && !c[mid]) {
+            hole1 = hole2 = mid;
+            while (hole1 - 1 > first && !c[hole1 - 1])
+                hole1--;
+            while (hole2 + 1 < last && !c[hole2 + 1])
+                hole2++;
+        }
+        int16_t *sp = &lru->span[4 * y];
+        sp[0] = (int16_t)first, sp[1] = (int16_t)last, sp[2] = (int16_t)hole1, sp[3] = (int16_t)hole2;
+    }
     lru->cov_img = pixman_image_create_bits(PIXMAN_a8, size, size, (uint32_t *)lru->cov, stride);
     lru->mask_img = pixman_image_create_bits(PIXMAN_a8, size, size, (uint32_t *)lru->mask, stride);
     if (!lru->cov_img || !lru->mask_img) {
@@ -1085,12 +1108,18 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
     lv_area_t rows = {(lv_coord_t)(vis.x1 - box.x1), (lv_coord_t)(vis.y1 - box.y1), (lv_coord_t)(vis.x2 - box.x1),
                       (lv_coord_t)(vis.y2 - box.y1)};
     const double px_per_unit = M_PI / (180.0 * 16);
+    /* Farther than a pixel from both edges at the inner radius: no need to
+     * measure the distance. */
+    int32_t far = (int32_t)ceil(1.0 / (px_per_unit * LV_MAX(1, radius - w))) + 1;
     for (int y = rows.y1; y <= rows.y2; y++) {
         const uint8_t *cov = &e->cov[y * stride];
         const uint16_t *ang = &e->angle[y * stride];
         const uint8_t *dist = &e->dist[y * stride];
         uint8_t *m = &e->mask[y * stride];
-        for (int x = rows.x1; x <= rows.x2; x++) {
+        const int16_t *sp = &e->span[4 * y];
+        for (int x = LV_MAX(rows.x1, sp[0]); x <= LV_MIN(rows.x2, sp[1]); x++) {
+            if (x == sp[2])
+                x = sp[3] + 1;
             if (!cov[x]) {
                 m[x] = 0;
                 continue;
@@ -1104,19 +1133,39 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
             if (to_end < -(5760 - span) / 2)
                 to_end += 5760;
             int32_t inside = LV_MIN(from_start, to_end);
+            if (inside >= far) {
+                m[x] = cov[x];
+                continue;
+            }
+            if (inside <= -far) {
+                m[x] = 0;
+                continue;
+            }
             double px = inside * px_per_unit * dist[x] + 0.5;
             m[x] = px >= 1 ? cov[x] : px <= 0 ? 0 : (uint8_t)(cov[x] * px);
         }
     }
+    double rm = radius - w / 2.0, caps[2][2];
     if (d->rounded) {
-        double rm = radius - w / 2.0;
         for (int k = 0; k < 2; k++) {
             double a = (k ? end_angle : start_angle) * M_PI / 180.0;
-            arc_cap(e, stride, &rows, radius + 0.5 + rm * cos(a), radius + 0.5 + rm * sin(a), w);
+            caps[k][0] = radius + 0.5 + rm * cos(a);
+            caps[k][1] = radius + 0.5 + rm * sin(a);
+            arc_cap(e, stride, &rows, caps[k][0], caps[k][1], w);
         }
     }
     pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, e->mask_img, ctx->dst, 0, 0, rows.x1, rows.y1, vis.x1,
                              vis.y1, lv_area_get_width(&vis), lv_area_get_height(&vis));
+    /* Caps may reach off the ring, where the mask must stay empty. */
+    if (d->rounded)
+        for (int k = 0; k < 2; k++) {
+            int x1 = LV_MAX(0, (int)floor(caps[k][0] - w / 2.0 - 1)), x2 = LV_MIN(e->size - 1, (int)ceil(caps[k][0] + w / 2.0 + 1));
+            int y1 = LV_MAX(0, (int)floor(caps[k][1] - w / 2.0 - 1)), y2 = LV_MIN(e->size - 1, (int)ceil(caps[k][1] + w / 2.0 + 1));
+            for (int y = y1; y <= y2; y++)
+                for (int x = x1; x <= x2; x++)
+                    if (!e->cov[y * stride + x])
+                        e->mask[y * stride + x] = 0;
+        }
 }
 
 /* Objects that draw outside their box (transformed images, outlines). */
