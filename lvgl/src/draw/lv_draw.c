@@ -233,25 +233,93 @@ static void clip_cairo(cairo_t *cr, const lv_area_t *clip) {
 
 /* Solid rectangle through pixman: a plain fill when opaque, otherwise the
  * 1x1 source composited over. */
+/* Whether SIMD is to be used: PIXMAN_DISABLE="sse2 ..." turns pixman's off
+ * to show what a CPU without it costs, and it turns ours off too, so that
+ * the figure stays true. Without SIMD, blends are done by our own loops,
+ * cheaper than pixman's generic paths; with it, pixman's are cheaper. */
+static bool simd_on(void) {
+    static int on = -1;
+    if (on < 0) {
+#ifdef __SSE2__
+        const char *off = getenv("PIXMAN_DISABLE");
+        on = !(off && strstr(off, "sse2"));
+#else
+        on = 0;
+#endif
+    }
+    return on;
+}
+
+/* A premultiplied colour over a row, two channels at a time, rounded as
+ * pixman rounds: its generic path, all a CPU without SIMD gets for a solid
+ * OVER without a mask, costs several times more. */
+static void blend_row(uint32_t *d, int n, uint32_t s) {
+    uint32_t ia = 255 - (s >> 24);
+    for (int x = 0; x < n; x++) {
+        uint32_t p = d[x];
+        uint32_t rb = (p & 0x00FF00FFu) * ia + 0x00800080u;
+        uint32_t ag = ((p >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+        d[x] = s + (rb | ag);
+    }
+}
+
+/* An area of the working surface set to one colour or covered with it. */
+static void solid_area(const lv_area_t *r, uint32_t v) {
+    int w = lv_area_get_width(r);
+    uint32_t *first = &cur->pixels[r->y1 * cur->w + r->x1];
+    if ((v >> 24) == 0xFF) {
+        /* One row by hand, the others copied from it. */
+        for (int x = 0; x < w; x++)
+            first[x] = v;
+        for (int y = r->y1 + 1; y <= r->y2; y++)
+            memcpy(&cur->pixels[y * cur->w + r->x1], first, (size_t)w * 4);
+        return;
+    }
+    if (simd_on()) {
+        cur->solid_bits[0] = v;
+        pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, NULL, cur->dst, 0, 0, 0, 0, r->x1, r->y1, w,
+                                 lv_area_get_height(r));
+        return;
+    }
+    for (int y = r->y1; y <= r->y2; y++)
+        blend_row(&cur->pixels[y * cur->w + r->x1], w, v);
+}
+
 static void fill_rect(lv_draw_ctx_t *ctx, const lv_area_t *a, lv_color_t c, lv_opa_t opa) {
     lv_area_t r;
     if (!_lv_area_intersect(&r, a, &ctx->clip) || opa <= LV_OPA_MIN)
         return;
-    if (opa >= LV_OPA_MAX) {
-        /* One row by hand, the others copied from it: as cheap without SIMD
-         * in pixman as with it. */
-        uint32_t v = argb_premul(c, LV_OPA_COVER);
-        uint32_t *first = &cur->pixels[r.y1 * cur->w + r.x1];
-        int w = lv_area_get_width(&r);
-        for (int x = 0; x < w; x++)
-            first[x] = v;
-        for (int y = r.y1 + 1; y <= r.y2; y++)
-            memcpy(&cur->pixels[y * cur->w + r.x1], first, (size_t)w * 4);
-        return;
+    solid_area(&r, argb_premul(c, opa >= LV_OPA_MAX ? LV_OPA_COVER : opa));
+}
+
+/* An opaque gradient strip copied onto the area without pixman's repeat;
+ * false when the strip does not span it. */
+static bool copy_strip(pixman_image_t *strip, lv_point_t so, const lv_area_t *r) {
+    const uint32_t *bits = pixman_image_get_data(strip);
+    int sw = pixman_image_get_width(strip), sh = pixman_image_get_height(strip);
+    if (!bits || (bits[0] >> 24) != 0xFF)
+        return false;
+    int w = lv_area_get_width(r);
+    if (sh == 1) {
+        int ofs = r->x1 - so.x;
+        if (ofs < 0 || ofs + w > sw)
+            return false;
+        for (int y = r->y1; y <= r->y2; y++)
+            memcpy(&cur->pixels[y * cur->w + r->x1], &bits[ofs], (size_t)w * 4);
+        return true;
     }
-    cur->solid_bits[0] = argb_premul(c, opa);
-    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, NULL, ctx->dst, 0, 0, 0, 0, r.x1, r.y1,
-                             lv_area_get_width(&r), lv_area_get_height(&r));
+    if (sw == 1) {
+        if (r->y1 - so.y < 0 || r->y2 - so.y >= sh)
+            return false;
+        for (int y = r->y1; y <= r->y2; y++) {
+            lv_area_t row = {r->x1, (lv_coord_t)y, r->x2, (lv_coord_t)y};
+            solid_area(&row, bits[y - so.y]);
+        }
+        return true;
+    }
+    return false;
 }
 
 static pixman_image_t *corner_mask(lv_coord_t r, lv_coord_t inner) {
@@ -304,6 +372,12 @@ static void piece(lv_draw_ctx_t *ctx, pixman_image_t *src, lv_point_t src_o, pix
                   lv_point_t mask_o, lv_coord_t x1, lv_coord_t y1, lv_coord_t x2, lv_coord_t y2) {
     lv_area_t a = {x1, y1, x2, y2}, r;
     if (x2 < x1 || y2 < y1 || !_lv_area_intersect(&r, &a, &ctx->clip))
+        return;
+    if (!mask && src == cur->solid) {
+        solid_area(&r, cur->solid_bits[0]);
+        return;
+    }
+    if (!mask && copy_strip(src, src_o, &r))
         return;
     pixman_image_composite32(PIXMAN_OP_OVER, src, mask, ctx->dst, r.x1 - src_o.x, r.y1 - src_o.y,
                              r.x1 - mask_o.x, r.y1 - mask_o.y, r.x1, r.y1, lv_area_get_width(&r),
@@ -1250,19 +1324,10 @@ static inline uint16_t to565(uint32_t p) {
     return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
 }
 
-#ifdef __SSE2__
-/* PIXMAN_DISABLE="sse2 ..." turns pixman's SIMD off to show what a CPU
- * without it costs; it turns ours off too, so the figure stays true. */
-static int sse2_allowed = -1;
-#endif
-
 static void convert(render_t *r, uint16_t *out, const lv_area_t *a) {
     int w = lv_area_get_width(a);
 #ifdef __SSE2__
-    if (sse2_allowed < 0) {
-        const char *off = getenv("PIXMAN_DISABLE");
-        sse2_allowed = !(off && strstr(off, "sse2"));
-    }
+    bool sse2_allowed = simd_on();
 #endif
     for (int y = a->y1; y <= a->y2; y++) {
         const uint32_t *s = &r->pixels[y * r->w + a->x1];
