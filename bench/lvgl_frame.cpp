@@ -107,8 +107,11 @@ void run_label_changed(benchmark::State &state, void (*build)()) {
     std::snprintf(texts[0], sizeof(texts[0]), "%s", lv_label_get_text(label));
     std::snprintf(texts[1], sizeof(texts[1]), "%s", texts[0]);
     texts[1][0] = texts[1][0] == '1' ? '2' : '1';
-    frame();
-    frame();
+    // Both texts once before timing, so that their glyphs are cached.
+    for (const char *t : {texts[1], texts[0]}) {
+        lv_label_set_text_static(label, t);
+        frame();
+    }
     const uint64_t before = m_allocs.load();
     unsigned n = 0;
     m_timed_frames += state.max_iterations;
