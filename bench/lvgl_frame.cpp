@@ -30,7 +30,7 @@ struct TellFrames {
             std::fprintf(stderr, "timed frames: %llu\n", static_cast<unsigned long long>(m_timed_frames));
     }
 } m_tell_frames;
-}
+} // namespace
 
 // Counting wrappers: every allocation of the process passes through here.
 extern "C" void *malloc(size_t n) {
@@ -78,16 +78,16 @@ void run_scene(benchmark::State &state, void (*build)()) {
 lv_obj_t *first_label() {
     lv_obj_t *found = nullptr;
     for (lv_obj_t *tree : {lv_scr_act(), lv_layer_top()})
-    if (!found)
-    lv_obj_tree_walk(
-        tree,
-        [](lv_obj_t *o, void *ud) {
-            if (!lv_obj_check_type(o, &lv_label_class))
-                return LV_OBJ_TREE_WALK_NEXT;
-            *static_cast<lv_obj_t **>(ud) = o;
-            return LV_OBJ_TREE_WALK_END;
-        },
-        &found);
+        if (!found)
+            lv_obj_tree_walk(
+                tree,
+                [](lv_obj_t *o, void *ud) {
+                    if (!lv_obj_check_type(o, &lv_label_class))
+                        return LV_OBJ_TREE_WALK_NEXT;
+                    *static_cast<lv_obj_t **>(ud) = o;
+                    return LV_OBJ_TREE_WALK_END;
+                },
+                &found);
     return found;
 }
 
@@ -133,8 +133,9 @@ const bool registered = [] {
         benchmark::RegisterBenchmark((std::string("BM_frame/") + scene.name).c_str(),
                                      [build = scene.build](benchmark::State &st) { run_scene(st, build); })
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("BM_label_changed/") + scene.name).c_str(),
-                                     [build = scene.build](benchmark::State &st) { run_label_changed(st, build); })
+        benchmark::RegisterBenchmark(
+            (std::string("BM_label_changed/") + scene.name).c_str(),
+            [build = scene.build](benchmark::State &st) { run_label_changed(st, build); })
             ->Unit(benchmark::kMicrosecond);
     }
     return true;

@@ -12,8 +12,10 @@ TEST_F(LvglTest, built_in_fonts_have_their_size_text_and_symbols) {
         const lv_font_t *font;
         lv_coord_t size;
     };
-    const Case cases[] = {{&lv_font_montserrat_12, 12}, {&lv_font_montserrat_14, 14},
-                          {&lv_font_montserrat_16, 16}, {&lv_font_montserrat_48, 48}};
+    const Case cases[] = {{&lv_font_montserrat_12, 12},
+                          {&lv_font_montserrat_14, 14},
+                          {&lv_font_montserrat_16, 16},
+                          {&lv_font_montserrat_48, 48}};
     // LVGL's Montserrat 14 is 16 high with its baseline 3 above the bottom.
     EXPECT_EQ(lv_font_get_line_height(&lv_font_montserrat_14), 16);
     EXPECT_EQ(lv_font_montserrat_14.base_line, 3);

@@ -11,7 +11,9 @@ std::vector<uint16_t> snapshot() {
     return std::vector<uint16_t>(f, f + lvgl_headless::width * lvgl_headless::height);
 }
 
-lv_coord_t line_h() { return lv_font_get_line_height(LV_FONT_DEFAULT); }
+lv_coord_t line_h() {
+    return lv_font_get_line_height(LV_FONT_DEFAULT);
+}
 
 lv_obj_t *label_in_box(const char *text, lv_label_long_mode_t mode, lv_coord_t w, lv_coord_t h) {
     lv_obj_t *l = lv_label_create(lv_scr_act());
@@ -33,18 +35,20 @@ TEST_F(LvglTest, dot_mode_wraps_at_words_and_puts_the_dots_after_the_last_visibl
     EXPECT_STREQ(lv_label_get_text(one), "Waypoint:...");
     EXPECT_EQ(lv_obj_get_height(one), line_h());
     lv_obj_del(one);
-    lv_obj_t *clip = label_in_box("Waypoint:...", LV_LABEL_LONG_CLIP, static_cast<lv_coord_t>(cut_size.x + 2),
-                                  line_h());
+    lv_obj_t *clip =
+        label_in_box("Waypoint:...", LV_LABEL_LONG_CLIP, static_cast<lv_coord_t>(cut_size.x + 2), line_h());
     EXPECT_EQ(snapshot(), one_line);
     lv_obj_del(clip);
     // On two lines the second one is cut where the dots still fit.
-    lv_obj_t *two = label_in_box("Motor controller firmware version mismatch detected", LV_LABEL_LONG_DOT, 120,
-                                 static_cast<lv_coord_t>(2 * line_h()));
+    lv_obj_t *two = label_in_box("Motor controller firmware version mismatch detected", LV_LABEL_LONG_DOT,
+                                 120, static_cast<lv_coord_t>(2 * line_h()));
     snapshot();
     const std::string dotted = lv_label_get_text(two);
     ASSERT_GT(dotted.size(), 3u);
     EXPECT_EQ(dotted.substr(dotted.size() - 3), "...");
-    EXPECT_EQ(std::string("Motor controller firmware version mismatch detected").rfind(dotted.substr(0, dotted.size() - 3), 0), 0u);
+    EXPECT_EQ(std::string("Motor controller firmware version mismatch detected")
+                  .rfind(dotted.substr(0, dotted.size() - 3), 0),
+              0u);
     lv_point_t size;
     lv_txt_get_size(&size, dotted.c_str(), LV_FONT_DEFAULT, 0, 0, 120, LV_TEXT_FLAG_NONE);
     EXPECT_EQ(size.y, 2 * line_h());
@@ -56,8 +60,8 @@ TEST_F(LvglTest, dot_mode_wraps_at_words_and_puts_the_dots_after_the_last_visibl
 }
 
 TEST_F(LvglTest, circular_scroll_moves_a_long_text_in_a_loop_and_leaves_a_short_one) {
-    lv_obj_t *l =
-        label_in_box("A header title far too long for its label", LV_LABEL_LONG_SCROLL_CIRCULAR, 100, line_h());
+    lv_obj_t *l = label_in_box("A header title far too long for its label", LV_LABEL_LONG_SCROLL_CIRCULAR,
+                               100, line_h());
     run_ms(30);
     auto a = snapshot();
     run_ms(500);

@@ -16,7 +16,9 @@
 
 namespace lvgl_scenes {
 // Test names and failures show the scene's name.
-inline void PrintTo(const Scene &s, std::ostream *os) { *os << s.name; }
+inline void PrintTo(const Scene &s, std::ostream *os) {
+    *os << s.name;
+}
 } // namespace lvgl_scenes
 
 namespace {
@@ -25,8 +27,8 @@ const std::string reference_dir = std::string(VEXOR_SOURCE_DIR) + "/tests/lvgl/r
 
 class LvglReference : public LvglTest, public ::testing::WithParamInterface<lvgl_scenes::Scene> {};
 
-void write_diff(const std::string &dir, const std::string &name, const uint16_t *frame,
-                cairo_surface_t *ref, const std::vector<uint8_t> &differs) {
+void write_diff(const std::string &dir, const std::string &name, const uint16_t *frame, cairo_surface_t *ref,
+                const std::vector<uint8_t> &differs) {
     const int w = lvgl_headless::width, h = lvgl_headless::height;
     cairo_surface_t *out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3 * w, h);
     unsigned char *o = cairo_image_surface_get_data(out);

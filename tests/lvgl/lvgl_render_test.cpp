@@ -14,7 +14,9 @@
 
 namespace lvgl_scenes {
 // Test names and failures show the scene's name.
-inline void PrintTo(const Scene &s, std::ostream *os) { *os << s.name; }
+inline void PrintTo(const Scene &s, std::ostream *os) {
+    *os << s.name;
+}
 } // namespace lvgl_scenes
 
 namespace {
@@ -168,14 +170,20 @@ const std::vector<std::pair<const char *, void (*)()>> part_steps = {
     {"state", [] { lv_obj_add_state(g_scene.btn, LV_STATE_FOCUS_KEY); }},
     {"bar", [] { lv_bar_set_value(g_scene.bar, 80, LV_ANIM_OFF); }},
     {"angle", [] { lv_img_set_angle(g_scene.img, 450); }},
-    {"new", [] {
+    {"new",
+     [] {
          g_scene.extra = lv_label_create(lv_scr_act());
          lv_label_set_text(g_scene.extra, "New");
          lv_obj_set_pos(g_scene.extra, 250, 30);
      }},
     {"delete", [] { lv_obj_del(g_scene.moved); }},
-    {"shared style", [] { lv_style_set_text_color(&g_scene.shared, lv_color_hex(0x00A5CC)); lv_obj_report_style_change(&g_scene.shared); }},
-    {"message box", [] {
+    {"shared style",
+     [] {
+         lv_style_set_text_color(&g_scene.shared, lv_color_hex(0x00A5CC));
+         lv_obj_report_style_change(&g_scene.shared);
+     }},
+    {"message box",
+     [] {
          static const char *btns[] = {"OK", ""};
          g_scene.mbox = lv_msgbox_create(nullptr, "Title", "Text", btns, false);
      }},

@@ -37,7 +37,8 @@ void _lv_disp_inv_area(lv_disp_t *d, const lv_area_t *area) {
             lv_area_t *b = &d->inv_areas[i];
             if (a.x1 > b->x2 + 1 || b->x1 > a.x2 + 1 || a.y1 > b->y2 + 1 || b->y1 > a.y2 + 1)
                 continue;
-            lv_area_t u = {LV_MIN(a.x1, b->x1), LV_MIN(a.y1, b->y1), LV_MAX(a.x2, b->x2), LV_MAX(a.y2, b->y2)};
+            lv_area_t u = {LV_MIN(a.x1, b->x1), LV_MIN(a.y1, b->y1), LV_MAX(a.x2, b->x2),
+                           LV_MAX(a.y2, b->y2)};
             if (area_size(&u) > area_size(&a) + area_size(b) + area_size(&u) / 4)
                 continue;
             a = u;
@@ -96,8 +97,8 @@ void _lv_obj_invalidate_painted(const lv_obj_t *obj) {
     /* Children drawn outside their parent are repainted too. */
     for (uint32_t i = 0; i < obj->child_cnt; i++) {
         const lv_area_t *c = &obj->children[i]->painted;
-        if (c->x2 >= c->x1 && (c->x1 < obj->painted.x1 || c->y1 < obj->painted.y1 || c->x2 > obj->painted.x2 ||
-                               c->y2 > obj->painted.y2))
+        if (c->x2 >= c->x1 && (c->x1 < obj->painted.x1 || c->y1 < obj->painted.y1 ||
+                               c->x2 > obj->painted.x2 || c->y2 > obj->painted.y2))
             _lv_obj_invalidate_painted(obj->children[i]);
     }
 }

@@ -139,8 +139,8 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *dsc, const lv_poin
 uint32_t _lv_txt_utf8_next(const char *txt, uint32_t *i);
 uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space,
                               lv_coord_t max_w, lv_text_flag_t flag);
-lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font,
-                             lv_coord_t letter_space, lv_text_flag_t flag);
+lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font, lv_coord_t letter_space,
+                             lv_text_flag_t flag);
 /* Recolouring marks ("#rrggbb text#", "##" for a '#'): *state starts at 0
  * for each line; true when c is part of a mark and not drawn. */
 enum { LV_TXT_CMD_STATE_WAIT, LV_TXT_CMD_STATE_PAR, LV_TXT_CMD_STATE_IN };

@@ -66,12 +66,12 @@ typedef struct {
  * centre, so that any arc of it is masked out per frame without a path. */
 typedef struct {
     lv_coord_t radius, width;
-    int size;          /* the box is size x size, its centre at (radius + 0.5) */
-    uint8_t *cov;      /* the whole ring's coverage */
-    uint16_t *angle;   /* 1/16 degree, clockwise from 3 o'clock */
-    uint8_t *dist;     /* distance from the centre in pixels */
-    uint8_t *mask;     /* the arc being drawn; zero off the ring */
-    int16_t *span;     /* per row: first and last ring pixel, first and last of the hole */
+    int size;        /* the box is size x size, its centre at (radius + 0.5) */
+    uint8_t *cov;    /* the whole ring's coverage */
+    uint16_t *angle; /* 1/16 degree, clockwise from 3 o'clock */
+    uint8_t *dist;   /* distance from the centre in pixels */
+    uint8_t *mask;   /* the arc being drawn; zero off the ring */
+    int16_t *span;   /* per row: first and last ring pixel, first and last of the hole */
     pixman_image_t *cov_img, *mask_img;
     uint32_t last_used;
 } arc_entry_t;
@@ -151,8 +151,8 @@ bool _lv_render_init(lv_disp_t *disp) {
     r->cr = cairo_create(r->cs);
     r->solid = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->solid_bits, 4);
     r->opa_mask = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->opa_bits, 4);
-    if (!r->dst || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS || !disp->driver->draw_buf->buf1 || !r->solid ||
-        !r->opa_mask)
+    if (!r->dst || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS || !disp->driver->draw_buf->buf1 ||
+        !r->solid || !r->opa_mask)
         goto fail;
     pixman_image_set_repeat(r->solid, PIXMAN_REPEAT_NORMAL);
     pixman_image_set_repeat(r->opa_mask, PIXMAN_REPEAT_NORMAL);
@@ -511,8 +511,9 @@ static shadow_entry_t *shadow_mask(lv_coord_t w, lv_coord_t h, lv_coord_t r, lv_
 static void draw_shadow(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area_t *coords,
                         lv_coord_t rad) {
     lv_coord_t sw = d->shadow_width, sp = d->shadow_spread;
-    lv_area_t s = {(lv_coord_t)(coords->x1 + d->shadow_ofs_x - sp), (lv_coord_t)(coords->y1 + d->shadow_ofs_y - sp),
-                   (lv_coord_t)(coords->x2 + d->shadow_ofs_x + sp), (lv_coord_t)(coords->y2 + d->shadow_ofs_y + sp)};
+    lv_area_t s = {
+        (lv_coord_t)(coords->x1 + d->shadow_ofs_x - sp), (lv_coord_t)(coords->y1 + d->shadow_ofs_y - sp),
+        (lv_coord_t)(coords->x2 + d->shadow_ofs_x + sp), (lv_coord_t)(coords->y2 + d->shadow_ofs_y + sp)};
     lv_coord_t w = lv_area_get_width(&s), h = lv_area_get_height(&s);
     if (w <= 0 || h <= 0)
         return;
@@ -619,7 +620,7 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
         const lv_area_t *ga = d->bg_grad_area ? d->bg_grad_area : coords;
         pixman_image_t *strip =
             grad ? gradient_strip(d, d->bg_grad_dir == LV_GRAD_DIR_VER ? lv_area_get_height(ga)
-                                                                      : lv_area_get_width(ga))
+                                                                       : lv_area_get_width(ga))
                  : NULL;
         if (rad == 0 && !grad) {
             fill_rect(ctx, coords, d->bg_color, d->bg_opa);
@@ -698,7 +699,8 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
 }
 
 /* Unpacks a glyph's bpp-bit pixels into the 8-bit mask image. */
-static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp, uint8_t *dst, uint32_t stride) {
+static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp, uint8_t *dst,
+                         uint32_t stride) {
     static const uint8_t scale4[16] = {0,   17,  34,  51,  68,  85,  102, 119,
                                        136, 153, 170, 187, 204, 221, 238, 255};
     uint32_t bit = 0;
@@ -794,12 +796,15 @@ static void draw_glyph(lv_draw_ctx_t *ctx, const lv_font_t *font, uint32_t cp, u
     pixman_image_t *mask = glyph_mask(&g, cp);
     if (!mask)
         return;
-    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, mask, ctx->dst, 0, 0, r.x1 - box.x1,
-                             r.y1 - box.y1, r.x1, r.y1, lv_area_get_width(&r), lv_area_get_height(&r));
+    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, mask, ctx->dst, 0, 0, r.x1 - box.x1, r.y1 - box.y1,
+                             r.x1, r.y1, lv_area_get_width(&r), lv_area_get_height(&r));
 }
 
 static int hex_digit(char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
 }
 
 /* The colour of a recolouring mark's "rrggbb"; anything else keeps the text's. */
@@ -855,7 +860,8 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
                         if (before == LV_TXT_CMD_STATE_WAIT)
                             par = i;
                         else if (before == LV_TXT_CMD_STATE_PAR && cmd == LV_TXT_CMD_STATE_IN)
-                            cur->solid_bits[0] = argb_premul(recolor_param(&txt[par], at - par, d->color), d->opa);
+                            cur->solid_bits[0] =
+                                argb_premul(recolor_param(&txt[par], at - par, d->color), d->opa);
                         else if (before == LV_TXT_CMD_STATE_IN)
                             cur->solid_bits[0] = argb_premul(d->color, d->opa);
                         continue;
@@ -1109,7 +1115,10 @@ static arc_entry_t *arc_ring(lv_coord_t radius, lv_coord_t width) {
                 first = LV_MIN(first, x);
                 last = x;
             }
-        /* The hole: the empty run around the centre column, if any. */
+        /* The hole: the empty run around the centre column, if any (none:
+         * an empty run just past the last pixel). */
+        hole1 = last + 1;
+        hole2 = last;
         int mid = radius;
         if (first <= mid && mid <= last && !c[mid]) {
             hole1 = hole2 = mid;
@@ -1179,8 +1188,8 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
      * their distance in pixels along the ring. */
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, e->size);
     int32_t a1 = (start_angle % 360) * 16, span = ((end_angle - start_angle) % 360 + 360) % 360 * 16;
-    lv_area_t rows = {(lv_coord_t)(vis.x1 - box.x1), (lv_coord_t)(vis.y1 - box.y1), (lv_coord_t)(vis.x2 - box.x1),
-                      (lv_coord_t)(vis.y2 - box.y1)};
+    lv_area_t rows = {(lv_coord_t)(vis.x1 - box.x1), (lv_coord_t)(vis.y1 - box.y1),
+                      (lv_coord_t)(vis.x2 - box.x1), (lv_coord_t)(vis.y2 - box.y1)};
     const double px_per_unit = M_PI / (180.0 * 16);
     /* Farther than a pixel from both edges at the inner radius: no need to
      * measure the distance. */
@@ -1191,32 +1200,34 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
         const uint8_t *dist = &e->dist[y * stride];
         uint8_t *m = &e->mask[y * stride];
         const int16_t *sp = &e->span[4 * y];
-        for (int x = LV_MAX(rows.x1, sp[0]); x <= LV_MIN(rows.x2, sp[1]); x++) {
-            if (x == sp[2])
-                x = sp[3] + 1;
-            if (!cov[x]) {
-                m[x] = 0;
-                continue;
+        /* The ring's pixels of the row: left of the hole, then right of it. */
+        for (int part = 0; part < 2; part++) {
+            int from = part ? LV_MAX(sp[0], sp[3] + 1) : sp[0], to = part ? sp[1] : LV_MIN(sp[1], sp[2] - 1);
+            for (int x = LV_MAX(rows.x1, from); x <= LV_MIN(rows.x2, to); x++) {
+                if (!cov[x]) {
+                    m[x] = 0;
+                    continue;
+                }
+                int32_t rel = ang[x] - a1;
+                if (rel < 0)
+                    rel += 5760;
+                /* Signed distances inside the start and the end edge, in 1/16 degree. */
+                int32_t from_start = rel > (span + 5760) / 2 ? rel - 5760 : rel;
+                int32_t to_end = span - rel;
+                if (to_end < -(5760 - span) / 2)
+                    to_end += 5760;
+                int32_t inside = LV_MIN(from_start, to_end);
+                if (inside >= far) {
+                    m[x] = cov[x];
+                    continue;
+                }
+                if (inside <= -far) {
+                    m[x] = 0;
+                    continue;
+                }
+                double px = inside * px_per_unit * dist[x] + 0.5;
+                m[x] = px >= 1 ? cov[x] : px <= 0 ? 0 : (uint8_t)(cov[x] * px);
             }
-            int32_t rel = ang[x] - a1;
-            if (rel < 0)
-                rel += 5760;
-            /* Signed distances inside the start and the end edge, in 1/16 degree. */
-            int32_t from_start = rel > (span + 5760) / 2 ? rel - 5760 : rel;
-            int32_t to_end = span - rel;
-            if (to_end < -(5760 - span) / 2)
-                to_end += 5760;
-            int32_t inside = LV_MIN(from_start, to_end);
-            if (inside >= far) {
-                m[x] = cov[x];
-                continue;
-            }
-            if (inside <= -far) {
-                m[x] = 0;
-                continue;
-            }
-            double px = inside * px_per_unit * dist[x] + 0.5;
-            m[x] = px >= 1 ? cov[x] : px <= 0 ? 0 : (uint8_t)(cov[x] * px);
         }
     }
     double rm = radius - w / 2.0, caps[2][2];
@@ -1228,13 +1239,15 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
             arc_cap(e, stride, &rows, caps[k][0], caps[k][1], w);
         }
     }
-    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, e->mask_img, ctx->dst, 0, 0, rows.x1, rows.y1, vis.x1,
-                             vis.y1, lv_area_get_width(&vis), lv_area_get_height(&vis));
+    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, e->mask_img, ctx->dst, 0, 0, rows.x1, rows.y1,
+                             vis.x1, vis.y1, lv_area_get_width(&vis), lv_area_get_height(&vis));
     /* Caps may reach off the ring, where the mask must stay empty. */
     if (d->rounded)
         for (int k = 0; k < 2; k++) {
-            int x1 = LV_MAX(0, (int)floor(caps[k][0] - w / 2.0 - 1)), x2 = LV_MIN(e->size - 1, (int)ceil(caps[k][0] + w / 2.0 + 1));
-            int y1 = LV_MAX(0, (int)floor(caps[k][1] - w / 2.0 - 1)), y2 = LV_MIN(e->size - 1, (int)ceil(caps[k][1] + w / 2.0 + 1));
+            int x1 = LV_MAX(0, (int)floor(caps[k][0] - w / 2.0 - 1)),
+                x2 = LV_MIN(e->size - 1, (int)ceil(caps[k][0] + w / 2.0 + 1));
+            int y1 = LV_MAX(0, (int)floor(caps[k][1] - w / 2.0 - 1)),
+                y2 = LV_MIN(e->size - 1, (int)ceil(caps[k][1] + w / 2.0 + 1));
             for (int y = y1; y <= y2; y++)
                 for (int x = x1; x <= x2; x++)
                     if (!e->cov[y * stride + x])
@@ -1354,7 +1367,8 @@ static void convert(render_t *r, uint16_t *out, const lv_area_t *a) {
         const __m128i mr = _mm_set1_epi32(0xF800), mg = _mm_set1_epi32(0x07E0), mb = _mm_set1_epi32(0x001F),
                       bias = _mm_set1_epi32(0x8000), unbias = _mm_set1_epi16((short)0x8000);
         for (; sse2_allowed && x + 8 <= w; x += 8) {
-            __m128i p0 = _mm_loadu_si128((const __m128i *)&s[x]), p1 = _mm_loadu_si128((const __m128i *)&s[x + 4]);
+            __m128i p0 = _mm_loadu_si128((const __m128i *)&s[x]),
+                    p1 = _mm_loadu_si128((const __m128i *)&s[x + 4]);
             __m128i v0 = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p0, 8), mr),
                                                    _mm_and_si128(_mm_srli_epi32(p0, 5), mg)),
                                       _mm_and_si128(_mm_srli_epi32(p0, 3), mb));
@@ -1403,7 +1417,8 @@ void _lv_render_frame(lv_disp_t *disp, lv_color_t *out, const lv_area_t *areas, 
             const lv_area_t *s = &r->stale[b].areas[i];
             bool inside = false;
             for (uint32_t k = 0; k < area_cnt && !inside; k++)
-                inside = s->x1 >= areas[k].x1 && s->y1 >= areas[k].y1 && s->x2 <= areas[k].x2 && s->y2 <= areas[k].y2;
+                inside = s->x1 >= areas[k].x1 && s->y1 >= areas[k].y1 && s->x2 <= areas[k].x2 &&
+                         s->y2 <= areas[k].y2;
             if (!inside)
                 convert(r, o, s);
         }

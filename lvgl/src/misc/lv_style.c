@@ -13,8 +13,8 @@ static const uint8_t inherited[_LV_STYLE_NUM_BUILT_IN_PROPS] = {
 };
 
 void lv_style_transition_dsc_init(lv_style_transition_dsc_t *tr, const lv_style_prop_t props[],
-                                  int32_t (*path_cb)(const struct _lv_anim_t *), uint32_t time, uint32_t delay,
-                                  void *user_data) {
+                                  int32_t (*path_cb)(const struct _lv_anim_t *), uint32_t time,
+                                  uint32_t delay, void *user_data) {
     memset(tr, 0, sizeof(*tr));
     tr->props = props;
     tr->path_xcb = path_cb;

@@ -258,8 +258,8 @@ typedef struct _lv_style_transition_dsc_t {
     uint32_t delay;
 } lv_style_transition_dsc_t;
 void lv_style_transition_dsc_init(lv_style_transition_dsc_t *tr, const lv_style_prop_t props[],
-                                  int32_t (*path_cb)(const struct _lv_anim_t *), uint32_t time, uint32_t delay,
-                                  void *user_data);
+                                  int32_t (*path_cb)(const struct _lv_anim_t *), uint32_t time,
+                                  uint32_t delay, void *user_data);
 
 void lv_style_init(lv_style_t *style);
 void lv_style_reset(lv_style_t *style);

@@ -82,8 +82,8 @@ uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t
     return i;
 }
 
-lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font,
-                             lv_coord_t letter_space, lv_text_flag_t flag) {
+lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font, lv_coord_t letter_space,
+                             lv_text_flag_t flag) {
     uint32_t i = 0;
     int32_t w = 0;
     bool any = false;
