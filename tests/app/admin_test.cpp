@@ -133,7 +133,8 @@ TEST(AdminCommands, each_final_result_reads_as_written) {
                 app.admin_status(ADMIN_ACTION_LOAD_CONFIG, row.result);
                 app.frames(2);
                 std::string shown = top_texts(app);
-                EXPECT_NE(shown.find(std::string("Load Configuration|") + row.text), std::string::npos) << shown;
+                EXPECT_NE(shown.find(std::string("Load Configuration|") + row.text), std::string::npos)
+                    << shown;
                 EXPECT_NE(shown.find("Press any button to dismiss"), std::string::npos) << shown;
             },
             {}, row.name);
@@ -155,8 +156,10 @@ std::string make_archive(const std::string &dir, bool good_checksum) {
 
 // Runs frames until the final, dismissable status is shown (and a frame
 // more, which deletes the backdrop), noting each phase the dialog shows.
-std::vector<std::string> watch_update(AppHarness &app, bool *backdrop_while_progress, bool *bar_while_progress) {
-    const char *const progress[] = {"Setting Up", "Downloading:\n", "Installing: this should take about a minute"};
+std::vector<std::string> watch_update(AppHarness &app, bool *backdrop_while_progress,
+                                      bool *bar_while_progress) {
+    const char *const progress[] = {"Setting Up", "Downloading:\n",
+                                    "Installing: this should take about a minute"};
     const char *const final[] = {"Please remove your USB drive", "Encountered an error during update!"};
     std::vector<std::string> phases;
     *backdrop_while_progress = true;
@@ -181,10 +184,12 @@ std::vector<std::string> watch_update(AppHarness &app, bool *backdrop_while_prog
     return phases;
 }
 
-// The MCM answers but sends no periodic frames: while the display installs
-// it decodes nothing, and a state frame heard again afterwards would switch
-// screens under the result.
+// With the MCM's traffic on: while the display installs it decodes
+// nothing, the MCM counts as silent (state 7), and when it is heard again
+// the standby state switches screens under the result.
 void ask_for_display_update(AppHarness &app) {
+    app.boat().state = 4;
+    app.mcm_start();
     app.run_ms(2000);
     app.show(S::SCREEN_UPDATE_MENU);
     app.tap(kDownKey); // "Display"
@@ -218,10 +223,13 @@ APP_TEST(DisplayUpdate, every_phase_is_shown_over_a_backdrop_then_a_dismissable_
     EXPECT_FALSE(has_top(app, "win"));
     EXPECT_EQ(read_file(app.root() + "/work/Q5_Display"), "#!/bin/sh\necho new display program\n");
 
+    // The MCM heard again: the standby state's screen comes, and any key
+    // still dismisses the result.
+    app.run_ms(1000);
+    EXPECT_EQ(app.active_screen(), S::SCREEN_ACCESSORY);
     EXPECT_EQ(InputManager::get_keypad_state(), 3);
     app.tap(2);
     EXPECT_EQ(top_texts(app), "");
-    EXPECT_EQ(InputManager::get_keypad_state(), 1);
 }
 
 APP_TEST(DisplayUpdate, a_program_that_fails_its_check_ends_in_the_error_text) {
@@ -232,9 +240,10 @@ APP_TEST(DisplayUpdate, a_program_that_fails_its_check_ends_in_the_error_text) {
     ASSERT_FALSE(phases.empty());
     EXPECT_EQ(phases.back(), "Encountered an error during update!");
     std::string shown = top_texts(app);
-    EXPECT_NE(shown.find("Display Update|Encountered an error during update!\n\nPlease verify the USB drive's "
-                         "content, restart your system, and try again."),
-              std::string::npos)
+    EXPECT_NE(
+        shown.find("Display Update|Encountered an error during update!\n\nPlease verify the USB drive's "
+                   "content, restart your system, and try again."),
+        std::string::npos)
         << shown;
     EXPECT_NE(shown.find("Press any button to dismiss"), std::string::npos);
     EXPECT_FALSE(has_top(app, "win"));

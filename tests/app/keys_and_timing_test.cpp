@@ -35,7 +35,9 @@ size_t requests(const AppHarness &app, uint8_t code) {
     return n;
 }
 
-bool banner_shown(const AppHarness &app) { return app.shows_text("Note: Battery is at "); }
+bool banner_shown(const AppHarness &app) {
+    return app.shows_text("Note: Battery is at ");
+}
 
 } // namespace
 

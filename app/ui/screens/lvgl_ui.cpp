@@ -187,6 +187,23 @@ void delete_window(DialogState &d) {
     d.window_content = nullptr;
 }
 
+// A screen switched under an open result (the MCM heard again after an
+// installation changes the system state) sets the keys its own way on
+// teardown and load; while the result is up, any key still presses its one
+// button.
+void keep_result_keys(DialogState &d) {
+    if (!d.adminPopup || !d.adminPopup->is_open() || d.adminPopup->buttons() == nullptr)
+        return;
+    lv_obj_t *button = d.adminPopup->buttons();
+    if (InputManager::get_keypad_state() != KEYPAD_STATE_ENTERS)
+        InputManager::enable_keypad_enters();
+    lv_group_t *group = InputManager::keypad_group();
+    if (lv_obj_get_group(button) != group)
+        lv_group_add_obj(group, button);
+    if (lv_group_get_focused(group) != button)
+        lv_group_focus_obj(button);
+}
+
 void set_close_callback(DialogState &d, bool dismissable) {
     d.adminPopup->set_close_callback([&d, dismissable] {
         d.last_admin_action = 0;
@@ -206,6 +223,7 @@ void processDialog(CANUpdateInfoObj *state) {
     if (r->action == ADMIN_ACTION_NONE) {
         r->active = 0;
         ++r->idle_passes;
+        keep_result_keys(d);
         return;
     }
     r->idle_passes = 0;
