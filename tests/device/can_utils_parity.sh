@@ -10,6 +10,14 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 rows=0
 
+# The display stops its ports when it exits: bring them up again as the rig
+# set them, for the tools only.
+for i in 0 1; do
+    ip link set can$i down 2>/dev/null
+    ip link set can$i type can bitrate 250000 restart-ms 1000 || { echo "parity: can$i refuses 250 kbit/s"; exit 1; }
+    ip link set can$i up || { echo "parity: cannot bring can$i up"; exit 1; }
+done
+
 mask() {
     sed -E 's/\([0-9]{10}\.[0-9]{6}\)/(ABS)/; s/\([0-9]{3}\.[0-9]{6}\)/(REL)/; s/\([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\.[0-9]{6}\)/(DATE)/' "$1"
 }
