@@ -12,37 +12,12 @@
 #include <vector>
 
 #include "CANCommunicator.h"
+#include "bench_frames.h"
 
 namespace {
 
-CAN_MSG_T make(uint32_t id, std::initializer_list<uint8_t> bytes) {
-    CAN_MSG_T f;
-    std::memset(&f, 0, sizeof f);
-    f.id = id;
-    for (uint8_t b : bytes)
-        f.data[f.length++] = b;
-    return f;
-}
-
-// Sends the process's standard output to /dev/null for a scope.
-class QuietStdout {
-  public:
-    QuietStdout() {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, STDOUT_FILENO);
-        close(null_fd);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-  private:
-    int m_saved;
-};
+using bench_frames::make;
+using bench_frames::QuietStdout;
 
 void run_frames(benchmark::State &state, std::vector<CAN_MSG_T> frames) {
     findCANCommunicator();
