@@ -219,20 +219,6 @@ static inline uint32_t argb_premul(lv_color_t c, lv_opa_t opa) {
     return ((uint32_t)opa << 24) | (r << 16) | (g << 8) | b;
 }
 
-static void set_cairo_color(cairo_t *cr, lv_color_t c, lv_opa_t opa) {
-    uint32_t v = lv_color_to32(c);
-    cairo_set_source_rgba(cr, ((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0,
-                          opa / 255.0);
-}
-
-static void clip_cairo(cairo_t *cr, const lv_area_t *clip) {
-    cairo_save(cr);
-    cairo_rectangle(cr, clip->x1, clip->y1, clip->x2 - clip->x1 + 1, clip->y2 - clip->y1 + 1);
-    cairo_clip(cr);
-}
-
-/* Solid rectangle through pixman: a plain fill when opaque, otherwise the
- * 1x1 source composited over. */
 /* Whether SIMD is to be used: PIXMAN_DISABLE="sse2 ..." turns pixman's off
  * to show what a CPU without it costs, and it turns ours off too, so that
  * the figure stays true. Without SIMD, blends are done by our own loops,
