@@ -13,6 +13,7 @@
 #include <regex>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace vexor_test;
@@ -111,13 +112,27 @@ class SimProcess {
             return false;
         m_port = static_cast<uint16_t>(std::stoi(m[1]));
         // The display has opened its keypad once a release goes through,
-        // and its framebuffer a moment later.
+        // and its framebuffer a moment later; the MCM simulator takes
+        // commands once its socket accepts.
         return m_proc.wait_until(
             [&] {
                 return post(m_port, "/key?k=5&a=release").status == 200 &&
-                       get(m_port, "/screen.png").status == 200;
+                       get(m_port, "/screen.png").status == 200 && mcm_accepts();
             },
             kStartMs);
+    }
+    bool mcm_accepts() const {
+        const std::string path = m_root.file("mcm-sim.sock");
+        sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        if (path.size() >= sizeof addr.sun_path)
+            return false;
+        memcpy(addr.sun_path, path.c_str(), path.size());
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        if (fd >= 0)
+            close(fd);
+        return ok;
     }
     uint16_t port() const { return m_port; }
     DisplayProcess &proc() { return m_proc; }
