@@ -3,17 +3,19 @@
 #include <atomic>
 #include <cstring>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "CANCommunicator.h"
 #include "J1939_FEE5_HOURS.h"
-#include "multithread.h"
-#include "os/os_clock.h"
 
 #define CAN_BITRATE 250000
-#define CAN_POLL_PAUSE_US 10
 
-static THREAD_T *m_pollThread = nullptr;
+static pthread_t m_pollThread;
+static bool m_pollThreadExists = false;
 static std::atomic<bool> m_pollStop{false};
+// Written by the stop: ends the thread's wait at once.
+static int m_pollWake = -1;
 
 static void drain_port(CAN_PORTS_T port) {
     CAN_MSG_T frame = {};
@@ -24,13 +26,15 @@ static void drain_port(CAN_PORTS_T port) {
     }
 }
 
-// Drains both ports continuously; the short pause keeps it from spinning.
-static int poll_can(THREAD_T **, void *) {
+// Drains both ports, then sleeps in the kernel until a frame (or the stop)
+// arrives: an idle bus costs no CPU, and a frame is taken as it lands.
+static void *poll_can(void *) {
     while (!m_pollStop.load(std::memory_order_seq_cst)) {
         CANProcessRx();
-        os_clock_sleep_us(CAN_POLL_PAUSE_US);
+        if (can_wait_receive(m_pollWake, -1) < 0)
+            break;
     }
-    return 0;
+    return nullptr;
 }
 
 // Every received frame goes to the decoder, on the caller's thread.
@@ -72,15 +76,30 @@ int CANSend(CAN_PORTS_T port, uint32_t id, int extended, const uint8_t *data, ui
 }
 
 int CANPollThreadStart(void) {
-    if (m_pollThread)
+    if (m_pollThreadExists)
         return 1;
     m_pollStop.store(false, std::memory_order_seq_cst);
-    return ThreadCreate(&m_pollThread, poll_can, nullptr, 0);
+    if (m_pollWake < 0)
+        m_pollWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_pollWake < 0)
+        return 0;
+    // A standard thread with default attributes: it shares the CPU with
+    // the UI instead of taking it from it.
+    if (pthread_create(&m_pollThread, nullptr, poll_can, nullptr) != 0)
+        return 0;
+    pthread_setname_np(m_pollThread, "can-poll");
+    m_pollThreadExists = true;
+    return 1;
 }
 
 void CANPollThreadStop(void) {
-    if (!m_pollThread)
+    if (!m_pollThreadExists)
         return;
     m_pollStop.store(true, std::memory_order_seq_cst);
-    pthread_join(m_pollThread->thread, nullptr);
+    uint64_t one = 1;
+    (void)!write(m_pollWake, &one, sizeof one);
+    pthread_join(m_pollThread, nullptr);
+    m_pollThreadExists = false;
+    uint64_t n;
+    (void)!read(m_pollWake, &n, sizeof n);
 }

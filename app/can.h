@@ -17,12 +17,12 @@ void CANDeInit(void);
 // callback, and J1939 engine hours (group 0xFEE5) go to the data dictionary.
 void CANProcessRx(void);
 
-// Starts the poll thread (poll_can) on the first call; later calls do
-// nothing. 1 when the thread runs, 0 when it could not be started.
+// Starts the poll thread (poll_can, named "can-poll") on the first call;
+// later calls do nothing. 1 when the thread runs, 0 when it could not be
+// started. The thread drains both ports and then waits for the next frame.
 int CANPollThreadStart(void);
 
-// Sets the stop flag and joins the poll thread, if it exists. The thread
-// ends after at most one drain and one 10 us pause.
+// Sets the stop flag, wakes and joins the poll thread, if it exists.
 void CANPollThreadStop(void);
 
 // Sends one data frame. extended non-zero = 29-bit identifier. Returns 1

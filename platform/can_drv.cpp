@@ -199,6 +199,20 @@ int can_receive_message(CAN_PORTS_T port, CAN_MSG_T *msg) {
     return 0;
 }
 
+int can_wait_receive(int wake_fd, int64_t timeout_us) {
+    struct pollfd fds[CAN_PORT_COUNT + 1];
+    nfds_t count = 0;
+    for (int port = 0; port < CAN_PORT_COUNT; port++)
+        if (m_socketHandles[port] != -1)
+            fds[count++] = {m_socketHandles[port], POLLIN, 0};
+    if (wake_fd >= 0)
+        fds[count++] = {wake_fd, POLLIN, 0};
+    if (count == 0 && timeout_us < 0)
+        return -1; // nothing could ever end the wait
+    int r = canbus_ops()->wait(fds, count, timeout_us);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 int can_status_get(CAN_PORTS_T port) {
     if (!port_valid(port) || m_socketHandles[port] == -1)
         return CAN_STATE_STOPPED;

@@ -78,6 +78,11 @@ int can_transmit_message(CAN_PORTS_T port, CAN_MSG_T *msg);
 // null msg, closed port).
 int can_receive_message(CAN_PORTS_T port, CAN_MSG_T *msg);
 
+// Waits until a frame may be waiting on an open port or wake_fd (when not
+// -1) is readable, at most timeout_us (negative: no limit). 1 when
+// something is ready, 0 when the time ran out, -1 on failure.
+int can_wait_receive(int wake_fd, int64_t timeout_us);
+
 // The interface's bus state (CAN_STATE_*); 4 for an invalid or closed port
 // or a failed query.
 int can_status_get(CAN_PORTS_T port);

@@ -21,9 +21,8 @@ constexpr speed_t BAUD_LOOKUP[] = {B110,   B300,   B1200,   B2400,   B4800,   B9
                                    B38400, B57600, B115200, B230400, B460800, B921600};
 constexpr unsigned kRxChunk = 255;
 constexpr int kRxPollMs = 50;
-// Timed reads look at the port this often, so the wait runs on the
-// program's clock and the virtual clock of the tests drives it too.
-constexpr uint64_t kReadSliceUs = 1000;
+// Pause after a port reported ready but gave nothing.
+constexpr uint64_t kFruitlessPauseUs = 1000;
 
 struct UART_PORT_T {
     int index;
@@ -156,21 +155,30 @@ int uart_read_buffer_wait(unsigned port, char *buffer, int size, unsigned ms, in
     UART_PORT_T &p = m_ports[port];
     if (p.fd < 0 || p.hasThread || (buffer == nullptr && size != 0) || size < 0)
         return 0;
+    // One wait on the program's clock for the time left: the port wakes it,
+    // or the deadline does.
     const uint64_t deadline = os_clock_now_us() + static_cast<uint64_t>(ms) * 1000u;
     for (;;) {
+        uint64_t now = os_clock_now_us();
         pollfd pfd{p.fd, POLLIN, 0};
-        if (poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+        int ready = os_clock_poll(&pfd, 1, static_cast<int64_t>(deadline > now ? deadline - now : 0));
+        if (ready < 0)
+            return 0;
+        if (ready > 0 && (pfd.revents & POLLIN)) {
             ssize_t n = read(p.fd, buffer, static_cast<size_t>(size));
             if (n > 0) {
                 *received = static_cast<int>(n);
                 return 1;
             }
         }
-        uint64_t now = os_clock_now_us();
+        now = os_clock_now_us();
         if (now >= deadline)
             return 0;
-        uint64_t left = deadline - now;
-        os_clock_sleep_us(left < kReadSliceUs ? left : kReadSliceUs);
+        // A hung-up port is ready at once and stays so: pace the looks.
+        if (ready > 0) {
+            uint64_t left = deadline - now;
+            os_clock_sleep_us(left < kFruitlessPauseUs ? left : kFruitlessPauseUs);
+        }
     }
 }
 

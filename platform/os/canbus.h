@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <poll.h>
 #include <sys/types.h>
 
 // Size of the kernel's classic frame on the socket.
@@ -74,6 +75,10 @@ struct CANBUS_OPS_T {
     ssize_t (*write)(int fd, const void *frame, size_t size);      // bytes
     ssize_t (*read)(int fd, void *frame, size_t size);             // bytes
     int (*get_stamp)(int fd);                                      // 0 when stamped
+    // Waits until one of the sockets (or another descriptor among fds) is
+    // readable, at most timeout_us on the program's clock (negative: no
+    // limit). poll()'s result.
+    int (*wait)(struct pollfd *fds, nfds_t count, int64_t timeout_us);
     int (*close)(int fd);
 };
 

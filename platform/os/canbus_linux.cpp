@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "os/canbus.h"
+#include "os/os_clock.h"
 
 static_assert(sizeof(struct can_frame) == CANBUS_FRAME_SIZE, "frame layout matches the kernel's");
 static_assert(CAN_EFF_FLAG == CANBUS_EFF_FLAG && CAN_RTR_FLAG == CANBUS_RTR_FLAG &&
@@ -115,6 +116,10 @@ static int linux_get_stamp(int fd) {
     return ioctl(fd, SIOCGSTAMP, &tv);
 }
 
+static int linux_wait(struct pollfd *fds, nfds_t count, int64_t timeout_us) {
+    return os_clock_poll(fds, count, timeout_us);
+}
+
 static int linux_close(int fd) {
     return close(fd);
 }
@@ -138,5 +143,6 @@ const CANBUS_OPS_T canbus_linux_ops = {
     linux_write,
     linux_read,
     linux_get_stamp,
+    linux_wait,
     linux_close,
 };

@@ -397,6 +397,12 @@ int sim_get_stamp(int fd) {
     return find_node(fd) ? 0 : (errno = EBADF, -1);
 }
 
+// A node's socket is readable when a frame reached it; frames a stopped or
+// bus-off controller drops still wake the reader, which then finds none.
+int sim_wait(struct pollfd *fds, nfds_t count, int64_t timeout_us) {
+    return os_clock_poll(fds, count, timeout_us);
+}
+
 int sim_close(int fd) {
     std::shared_ptr<Node> n;
     {
@@ -441,5 +447,6 @@ const CANBUS_OPS_T canbus_sim_ops = {
     sim_write,
     sim_read,
     sim_get_stamp,
+    sim_wait,
     sim_close,
 };

@@ -8,6 +8,7 @@
 // on the host's speed.
 
 #include <cstdint>
+#include <poll.h>
 
 // Microseconds of the monotonic clock (or of the virtual clock).
 uint64_t os_clock_now_us();
@@ -18,6 +19,14 @@ uint64_t os_clock_now_us();
 // thread of a driven clock, a sleep itself moves the clock forward to its
 // deadline and returns at once.
 void os_clock_sleep_us(uint64_t us);
+
+// Waits until one of fds is ready (as poll() reports it) or timeout_us has
+// passed on the program's clock; a negative timeout waits for the fds
+// alone. Returns poll()'s result: the number of ready fds, 0 when the time
+// ran out, -1 on error. On the virtual clock the time runs out when the
+// clock passes the deadline (in auto-advance mode the wait moves the clock
+// on itself, in steps of at most a millisecond, while nothing is ready).
+int os_clock_poll(struct pollfd *fds, nfds_t count, int64_t timeout_us);
 
 // Switches to the virtual clock, starting at start_us. Thread-safe.
 void os_clock_use_virtual(uint64_t start_us = 1'000'000, bool auto_advance = false);

@@ -1,6 +1,9 @@
 // The application's CAN layer: sending, draining, engine hours, poll thread.
 #include <climits>
 #include <cstring>
+#include <dirent.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -200,6 +203,78 @@ TEST_F(CanLayerTest, the_poll_thread_decodes_and_answers_while_the_ui_reads_prog
     ASSERT_EQ(bus0.send(frame(0x702, {2})), 0);
     EXPECT_EQ(can_receive_message(0, &msg), 0) << "the stopped thread no longer drains";
     ASSERT_EQ(chdir(cwd), 0);
+}
+
+// The thread of this process with the given name, or 0.
+pid_t thread_named(const std::string &name) {
+    DIR *d = opendir("/proc/self/task");
+    pid_t found = 0;
+    while (struct dirent *e = d ? readdir(d) : nullptr) {
+        if (e->d_name[0] != '.' &&
+            vexor_test::read_file(std::string("/proc/self/task/") + e->d_name + "/comm") == name + "\n")
+            found = pid_t(atoi(e->d_name));
+    }
+    if (d)
+        closedir(d);
+    return found;
+}
+
+std::string task_file(pid_t tid, const char *file) {
+    return vexor_test::read_file("/proc/self/task/" + std::to_string(tid) + "/" + file);
+}
+
+TEST_F(CanLayerTest, the_idle_poll_thread_sleeps_in_the_kernel_until_a_frame_arrives) {
+    // The clock does not move here: the thread may wait for frames only.
+    can_close(0);
+    can_close(1);
+    CANInit();
+    ASSERT_EQ(CANPollThreadStart(), 1);
+    const pid_t tid = thread_named("can-poll");
+    ASSERT_NE(tid, 0);
+    EXPECT_EQ(sched_getscheduler(tid), SCHED_OTHER) << "a standard thread, not a real-time one";
+
+    CANUpdateInfoObj *s = findCANCommunicator();
+    auto state = [&] {
+        CANCommsGuard guard;
+        return s->system_state;
+    };
+    for (uint8_t want : {uint8_t(2), uint8_t(3)}) {
+        ASSERT_EQ(bus0.send(frame(0x702, {want})), 0);
+        for (int i = 0; i < 2'000'000 && state() != want; i++) // bounded: it needs microseconds
+            sched_yield();
+        EXPECT_EQ(state(), want) << "taken at once, without the clock moving";
+    }
+
+    // Idle: blocked in poll, and not woken again while nothing arrives.
+    auto in_poll = [&] {
+        const long nr = atol(task_file(tid, "syscall").c_str());
+#ifdef SYS_poll
+        if (nr == SYS_poll)
+            return true;
+#endif
+        return nr == SYS_ppoll;
+    };
+    auto switches = [&] {
+        const std::string st = task_file(tid, "status");
+        size_t at = st.find("voluntary_ctxt_switches:");
+        return at == std::string::npos ? -1 : atol(st.c_str() + at + 24);
+    };
+    if (task_file(tid, "syscall").empty())
+        GTEST_SKIP() << "this kernel does not show a thread's system call";
+    bool waiting = false;
+    for (int i = 0; i < 2'000'000 && !(waiting = in_poll()); i++)
+        sched_yield();
+    ASSERT_TRUE(waiting) << "the idle thread should wait in poll, not pause and look again";
+    const long before = switches();
+    for (int i = 0; i < 20'000; i++)
+        sched_yield();
+    EXPECT_TRUE(in_poll());
+    EXPECT_EQ(switches(), before) << "woken with nothing to read";
+
+    CANPollThreadStop();
+    CAN_MSG_T msg;
+    ASSERT_EQ(bus0.send(frame(0x702, {4})), 0);
+    EXPECT_EQ(can_receive_message(0, &msg), 0) << "the stopped thread no longer drains";
 }
 
 } // namespace

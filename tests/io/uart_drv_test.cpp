@@ -1,4 +1,6 @@
+#include <atomic>
 #include <condition_variable>
+#include <thread>
 #include <cstring>
 #include <mutex>
 #include <termios.h>
@@ -107,6 +109,59 @@ TEST_F(UartDrvTest, timed_read_returns_what_is_there_or_times_out) {
 
     ASSERT_EQ(uart_write_buffer(2, "$x*A6\r", 6), 1);
     EXPECT_EQ(pty.read_all(), "$x*A6\r");
+}
+
+TEST_F(UartDrvTest, timed_read_waits_once_and_wakes_for_data_or_its_deadline) {
+    // A clock that moves only when told: the read must wait on the port
+    // itself, not look again at every tick of the clock.
+    os_clock_use_virtual(1'000'000, false);
+    PtyPeer pty(2);
+    ASSERT_TRUE(pty.ok());
+    ASSERT_EQ(uart_open(2, 9, 1, 0, 0, nullptr), 1);
+    struct Read {
+        std::atomic<bool> started{false}, done{false};
+        int result = -1, n = -1;
+        uint64_t started_at = 0, ended_at = 0;
+        char buf[16];
+    };
+    auto start = [](Read &r, unsigned ms) {
+        std::thread t([&r, ms] {
+            r.started_at = os_clock_now_us();
+            r.started = true;
+            r.result = uart_read_buffer_wait(2, r.buf, sizeof r.buf, ms, &r.n);
+            r.ended_at = os_clock_now_us();
+            r.done = true;
+        });
+        while (!r.started)
+            std::this_thread::yield();
+        return t;
+    };
+    auto finished = [](const Read &r, int looks) {
+        for (int i = 0; i < looks && !r.done; i++) // bounded: the reader needs microseconds
+            std::this_thread::yield();
+        return r.done.load();
+    };
+
+    // The data comes once the reader is (most likely) waiting.
+    Read data;
+    std::thread t = start(data, 1000);
+    finished(data, 10'000);
+    pty.write("$W*A5\r");
+    bool seen_before_the_clock_moved = finished(data, 2'000'000);
+    os_clock_advance_ms(2000); // frees a reader that missed the data
+    t.join();
+    EXPECT_TRUE(seen_before_the_clock_moved);
+    EXPECT_EQ(data.result, 1);
+    EXPECT_EQ(std::string(data.buf, static_cast<size_t>(data.n)), "$W*A5\r");
+
+    Read quiet;
+    t = start(quiet, 500);
+    while (!finished(quiet, 1'000))
+        os_clock_advance_ms(10);
+    t.join();
+    EXPECT_EQ(quiet.result, 0);
+    EXPECT_EQ(quiet.n, 0);
+    EXPECT_GE(quiet.ended_at - quiet.started_at, 500'000u) << "ended before its time";
 }
 
 TEST_F(UartDrvTest, receive_thread_hands_chunks_to_its_callback) {

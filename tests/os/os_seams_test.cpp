@@ -1,8 +1,14 @@
 #include "vexor_test.h"
 
+#include "os/os_program.h"
 #include "os/os_system.h"
 
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vexor_test;
 
@@ -79,4 +85,76 @@ TEST(VirtualClock, auto_advance_moves_the_clock_by_each_sleep) {
     os_clock_sleep_us(1'000);
     EXPECT_EQ(os_clock_now_us(), 26'000u);
     os_clock_use_real();
+}
+
+TEST(VirtualClock, a_poll_ends_when_its_descriptor_is_ready_or_the_clock_passes_its_deadline) {
+    os_clock_use_virtual(5'000'000);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::atomic<int> result{-2};
+    std::atomic<uint64_t> started_at{0}, ended_at{0};
+    auto wait = [&](int64_t timeout_us) {
+        result = -2;
+        started_at = 0;
+        return std::thread([&, timeout_us] {
+            started_at = os_clock_now_us();
+            pollfd fd{p[0], POLLIN, 0};
+            int r = os_clock_poll(&fd, 1, timeout_us);
+            ended_at = os_clock_now_us();
+            result = r;
+        });
+    };
+    auto ended = [&](int looks) {
+        for (int i = 0; i < looks && result == -2; i++)
+            std::this_thread::yield();
+        return result != -2;
+    };
+
+    std::thread t = wait(30'000);
+    while (started_at == 0)
+        std::this_thread::yield();
+    while (!ended(1'000))
+        os_clock_advance_us(1'000);
+    t.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(ended_at - started_at, 30'000u) << "ended before its deadline";
+
+    t = wait(-1); // no limit: only the descriptor ends it
+    os_clock_advance_us(10'000'000);
+    EXPECT_FALSE(ended(10'000));
+    ASSERT_EQ(write(p[1], "x", 1), 1);
+    EXPECT_TRUE(ended(2'000'000));
+    t.join();
+    EXPECT_EQ(result, 1);
+    close(p[0]);
+    close(p[1]);
+    os_clock_use_real();
+}
+
+TEST(ProgramRun, a_program_starts_with_no_signal_blocked_or_ignored) {
+    // As the display's threads run: the timer and user signals blocked for
+    // the signal thread, a broken pipe ignored.
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    for (int sig : {SIGALRM, SIGTERM, SIGUSR1, SIGUSR2})
+        sigaddset(&blocked, sig);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &old), 0);
+    struct sigaction ignore = {}, old_pipe = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+
+    std::string status;
+    int rc = program_run({"cat", "/proc/self/status"}, [&](const char *d, size_t n) { status.append(d, n); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+
+    ASSERT_EQ(rc, 0);
+    auto mask = [&](const char *name) {
+        size_t at = status.find(std::string("\n") + name + ":\t");
+        return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + strlen(name) + 3, 16), nullptr, 16);
+    };
+    // The C library keeps two real-time signals of its own ignored.
+    const unsigned long long classic = 0xFFFFFFFFull >> 1; // signals 1 to 31
+    EXPECT_EQ(mask("SigBlk"), 0u) << status;
+    EXPECT_EQ(mask("SigIgn") & classic, 0u) << status;
 }
