@@ -8,6 +8,7 @@
 #include "CANUpdate.h"
 #include "can_drv.h"
 #include "difftimer.h"
+#include "os/os_console.h"
 
 const char *const CAN_TEXT_UNKNOWN = "Unknown";
 
@@ -116,6 +117,8 @@ bool decode_indexed_frame(CANUpdateInfoObj *s, const uint8_t *b, std::string *lo
 
 // Console lines of a bitmap frame, built by hand and written once per frame:
 // a frame with every bit set makes 112 lines, too many for one printf each.
+// They are written after the set's lock is released and never wait for the
+// console, so neither the UI (which reads the set) nor the bus waits for it.
 class BitmapLog {
   public:
     void put(const char *text) {
@@ -143,8 +146,7 @@ class BitmapLog {
             m_text[m_length++] = digits[--n];
     }
     void flush() {
-        if (m_length != 0)
-            std::fwrite(m_text, 1, m_length, stdout);
+        os_console_write_nowait(m_text, m_length);
         m_length = 0;
     }
 
@@ -157,11 +159,10 @@ class BitmapLog {
 // Every frame states the whole of its page: set bits are added, clear bits
 // removed, so the receiver mirrors the MCM exactly.
 template <typename Add, typename Remove>
-void apply_bitmap(const uint8_t *data, bool error, Add add, Remove remove) {
+void apply_bitmap(const uint8_t *data, bool error, Add add, Remove remove, BitmapLog &log) {
     uint32_t page = data[0];
     uint32_t base = error ? ERROR_CODE_BASE : WARNING_CODE_BASE;
     uint32_t type = error ? 1 : 2;
-    BitmapLog log;
     for (uint32_t i = 1; i <= 7; ++i) {
         for (uint32_t j = 0; j <= 7; ++j) {
             uint32_t offset = page * CODES_PER_PAGE + (i - 1) * 8 + j;
@@ -188,7 +189,6 @@ void apply_bitmap(const uint8_t *data, bool error, Add add, Remove remove) {
             log.put("\n");
         }
     }
-    log.flush();
 }
 
 // Phases of the display's own update, reported into the admin status.
@@ -256,15 +256,23 @@ void CANCommsUnlock() {
 }
 
 void readBytesFromCANMsg(const uint8_t *data, NotificationMapping::NotificationType type) {
-    // One lock for the whole page: a reader never sees half a frame applied.
-    auto guard = NotificationMapping::lock();
-    apply_bitmap(data, type == NotificationMapping::Error, NotificationMapping::add,
-                 NotificationMapping::remove);
+    BitmapLog log;
+    {
+        // One lock for the whole page: a reader never sees half a frame applied.
+        auto guard = NotificationMapping::lock();
+        apply_bitmap(data, type == NotificationMapping::Error, NotificationMapping::add,
+                     NotificationMapping::remove, log);
+    }
+    log.flush();
 }
 
 void readBytesFromCANMsg(const uint8_t *data, HistoryMapping::HistoryType type) {
-    auto guard = HistoryMapping::lock();
-    apply_bitmap(data, type == HistoryMapping::Error, HistoryMapping::add, HistoryMapping::remove);
+    BitmapLog log;
+    {
+        auto guard = HistoryMapping::lock();
+        apply_bitmap(data, type == HistoryMapping::Error, HistoryMapping::add, HistoryMapping::remove, log);
+    }
+    log.flush();
 }
 
 void canReceiveInterpret(CAN_PORTS_T port, CAN_MSG_T *frame) {

@@ -40,14 +40,44 @@ std::string info_path_of(const std::string &device) {
     return device + ".info";
 }
 
+// The record's text: every number at a fixed width, so that a pan rewrites
+// it in place at the same length.
+std::string record_text(const SIM_RECORD_T &rec) {
+    char text[256];
+    int n = snprintf(text, sizeof text,
+                     "xres %10u\nyres %10u\nxres_virtual %10u\nyres_virtual %10u\nbits_per_pixel %10u\nyoffset %10u\n",
+                     rec.xres, rec.yres, rec.xres_virtual, rec.yres_virtual, rec.bits_per_pixel, rec.yoffset);
+    return std::string(text, static_cast<size_t>(n));
+}
+
+// The whole file, or false.
+bool read_text(const std::string &path, std::string *out) {
+    int fd = os_file_open(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    char buf[1024];
+    ssize_t n;
+    while ((n = pread(fd, buf, sizeof buf, 0)) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    if (n < 0)
+        return false;
+    out->assign(buf, static_cast<size_t>(n));
+    return true;
+}
+
 int read_record(const std::string &path, SIM_RECORD_T *rec) {
-    FILE *f = os_file_fopen(path, "r");
-    if (f == nullptr)
+    // A pan rewrites the record in place: two reads that agree are a whole one.
+    std::string text, again;
+    if (!read_text(path, &text))
         return -1;
+    for (int i = 0; i < 5 && read_text(path, &again) && again != text; i++)
+        text = again;
     *rec = {};
     char key[32];
     unsigned value;
-    while (fscanf(f, "%31s %u", key, &value) == 2) {
+    int used = 0;
+    for (const char *at = text.c_str(); sscanf(at, "%31s %u%n", key, &value, &used) == 2; at += used) {
         if (strcmp(key, "xres") == 0)
             rec->xres = value;
         else if (strcmp(key, "yres") == 0)
@@ -61,7 +91,6 @@ int read_record(const std::string &path, SIM_RECORD_T *rec) {
         else if (strcmp(key, "yoffset") == 0)
             rec->yoffset = value;
     }
-    fclose(f);
     if (rec->xres == 0 || rec->yres == 0 || rec->bits_per_pixel == 0 || rec->bits_per_pixel % 8 != 0 ||
         rec->bits_per_pixel > kMaxBitsPerPixel || rec->xres > kMaxDimension || rec->yres > kMaxDimension ||
         rec->xres_virtual > kMaxDimension || rec->yres_virtual > kMaxDimension) {
@@ -78,16 +107,30 @@ int read_record(const std::string &path, SIM_RECORD_T *rec) {
 // Replaces the record through a rename, so a viewer never reads half of it.
 int write_record(const std::string &path, const SIM_RECORD_T &rec) {
     std::string tmp = path + ".tmp";
+    const std::string text = record_text(rec);
     FILE *f = fopen(tmp.c_str(), "w");
     if (f == nullptr)
         return -1;
-    fprintf(f, "xres %u\nyres %u\nxres_virtual %u\nyres_virtual %u\nbits_per_pixel %u\nyoffset %u\n",
-            rec.xres, rec.yres, rec.xres_virtual, rec.yres_virtual, rec.bits_per_pixel, rec.yoffset);
+    fwrite(text.data(), 1, text.size(), f);
     if (fclose(f) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
         unlink(tmp.c_str());
         return -1;
     }
     return 0;
+}
+
+// A pan changes one number every frame: rewritten in place, at the same
+// length, rather than by a new file and a rename, which the file system
+// makes wait for the disk. Readers take two agreeing reads.
+int update_record(const std::string &path, const SIM_RECORD_T &rec) {
+    const std::string text = record_text(rec);
+    int fd = os_file_open(path, O_WRONLY);
+    struct stat st;
+    bool done = fd >= 0 && fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == text.size() &&
+                pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    if (fd >= 0)
+        close(fd);
+    return done ? 0 : write_record(path, rec);
 }
 
 // A missing device appears at its full size in one step, so that a viewer
@@ -222,7 +265,7 @@ int sim_pan_display(int fd, const fb_var_screeninfo *info) {
         return -1;
     }
     rec.yoffset = info->yoffset;
-    return write_record(path, rec);
+    return update_record(path, rec);
 }
 
 int sim_wait_for_vsync(int fd) {

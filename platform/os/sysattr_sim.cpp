@@ -28,8 +28,13 @@ void put_default(const std::string &host_path, const char *text) {
 }
 
 // The chip's own files, which a fresh root lacks; no channel is exported.
+// Every attribute access comes here (the CAN counters every frame), so a
+// chip already in place costs one look.
 void prepare_pwm_chip() {
     std::string chip = os_path(kPwmChip);
+    struct stat st;
+    if (stat((chip + "/npwm").c_str(), &st) == 0)
+        return;
     if (os_mkdirs(chip) != 0)
         return;
     put_default(chip + "/export", "");

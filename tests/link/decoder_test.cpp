@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 #include <limits>
 #include <random>
@@ -318,6 +321,59 @@ TEST_F(Decoder, a_short_bitmap_frame_clears_its_missing_bytes) {
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(active(0x200));
     EXPECT_FALSE(active(0x230));
+}
+
+TEST_F(Decoder, a_full_console_holds_up_neither_the_decoder_nor_the_readers_of_the_set) {
+    // A console that takes nothing more, as a slow terminal under a flood.
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(p[1], F_SETFL, O_NONBLOCK), 0);
+    static char block[4096];
+    while (write(p[1], block, sizeof block) > 0) {
+    }
+    ASSERT_EQ(fcntl(p[1], F_SETFL, 0), 0);
+    ASSERT_EQ(fcntl(p[0], F_SETFL, O_NONBLOCK), 0);
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    ASSERT_EQ(dup2(p[1], STDOUT_FILENO), STDOUT_FILENO);
+
+    std::atomic<bool> done{false};
+    std::thread poll_thread([&] {
+        for (int i = 0; i < 50; i++)
+            receive(frame(0x182, {uint8_t(i % 5), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+        done = true;
+    });
+    for (int i = 0; i < 2'000'000 && !done; i++) // bounded: 50 frames take microseconds
+        std::this_thread::yield();
+    const bool decoded_while_full = done;
+    std::string out;
+    auto drain = [&] {
+        char buf[65536];
+        ssize_t n;
+        while ((n = read(p[0], buf, sizeof buf)) > 0)
+            out.append(buf, size_t(n));
+    };
+    while (!done) // frees a decoder that waits for the console
+        drain();
+    poll_thread.join();
+    drain();
+    EXPECT_TRUE(decoded_while_full) << "the decoder waited for the console";
+    EXPECT_TRUE(active(0x100));
+    EXPECT_TRUE(active(0x137));
+
+    // Once the console takes output again, the loss is reported first.
+    out.clear();
+    receive(frame(0x182, {0, 0x01, 0, 0, 0, 0, 0, 0}));
+    drain();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(p[0]);
+    close(p[1]);
+    const std::string lines = "i:0, j: 1 ,index:0 , pos100, type :1\ndata: 1\n";
+    ASSERT_GT(out.size(), lines.size());
+    EXPECT_EQ(out.rfind("(", 0), 0u) << out;
+    EXPECT_NE(out.find(" console lines dropped: output full)\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - lines.size()), lines);
 }
 
 // Robustness: every identifier the decoder knows, the update stream's too,
