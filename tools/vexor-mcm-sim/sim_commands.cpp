@@ -1,5 +1,7 @@
 #include "sim_commands.h"
 
+#include "sim_command_line.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -94,10 +96,7 @@ const char *SimCommands::help_text() {
 }
 
 std::string SimCommands::execute(const std::string &line, uint32_t *wait_ms) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string word; in >> word;)
-        w.push_back(word);
+    const std::vector<std::string> w = sim_command_words(line);
     if (w.empty() || w[0][0] == '#')
         return "";
     const std::string &cmd = w[0];

@@ -150,6 +150,10 @@ void HttpServer::handle(const std::vector<pollfd> &fds, uint64_t now_ms) {
     }
     for (size_t i = 0; i < m_connections.size();) {
         Connection &c = m_connections[i];
+        // Slow senders each hold a place: without a deadline a few dozen
+        // that trickle a byte now and then keep everyone else out.
+        if (c.fd >= 0 && !c.answered && request_overdue(c.accepted_ms, now_ms))
+            answer(c, {408, "text/plain; charset=utf-8", "request too slow\n", {}});
         const bool drained = c.answered && c.sent == c.out.size();
         bool done = c.fd < 0 || (drained && c.stream.empty());
         // A client that stops sending, or stops reading its answer, gives
@@ -166,6 +170,10 @@ void HttpServer::handle(const std::vector<pollfd> &fds, uint64_t now_ms) {
     }
 }
 
+bool HttpServer::request_overdue(uint64_t accepted_ms, uint64_t now_ms) {
+    return now_ms - accepted_ms >= REQUEST_TIMEOUT_MS;
+}
+
 void HttpServer::accept_new(uint64_t now_ms) {
     for (;;) {
         sockaddr_in peer = {};
@@ -179,7 +187,7 @@ void HttpServer::accept_new(uint64_t now_ms) {
             close(fd);
             continue;
         }
-        m_connections.push_back({fd, "", "", 0, now_ms, false, "", 0});
+        m_connections.push_back({fd, "", "", 0, now_ms, false, "", 0, now_ms});
     }
 }
 

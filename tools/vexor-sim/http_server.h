@@ -42,6 +42,13 @@ class HttpServer {
     static constexpr size_t MAX_CONNECTIONS = 32;
     // A connection that sends or takes nothing for this long is dropped.
     static constexpr uint64_t IDLE_TIMEOUT_MS = 10000;
+    // A request must arrive whole (head and body) this soon after its
+    // connection was taken, however it trickles in; else 408.
+    static constexpr uint64_t REQUEST_TIMEOUT_MS = 5000;
+
+    // True when a request still incomplete at now_ms, on a connection taken
+    // at accepted_ms, has run out of time.
+    static bool request_overdue(uint64_t accepted_ms, uint64_t now_ms);
 
     explicit HttpServer(Handler handler) : m_handler(std::move(handler)) {}
     ~HttpServer();
@@ -82,6 +89,7 @@ class HttpServer {
         bool answered = false;
         std::string stream; // the path of an open stream
         uint64_t stream_seq = 0;
+        uint64_t accepted_ms = 0;
     };
     void accept_new(uint64_t now_ms);
     void read_from(Connection &c, uint64_t now_ms);

@@ -4,6 +4,7 @@
 #include "frame_names.h"
 #include "mcm_link.h"
 #include "png_image.h"
+#include "sim_command_line.h"
 #include "sim_keypad.h"
 #include "ui_dump_client.h"
 #include "web_page.h"
@@ -20,9 +21,6 @@
 namespace {
 
 constexpr const char *TEXT = "text/plain; charset=utf-8";
-// Commands that name a file of this machine are for the terminal, not for
-// whatever can send a request.
-const char *const FILE_COMMANDS[] = {"update-archive", "send-update", "scenario"};
 
 HttpResponse text(int status, const std::string &body) {
     return {status, TEXT, body, {}};
@@ -65,6 +63,20 @@ bool parse_seq(const std::string &s, uint64_t *out) {
 }
 
 } // namespace
+
+std::string page_command_refusal(const std::string &line) {
+    // Read as the simulator reads it, blanks and all, so no spelling of a
+    // command gets past the check.
+    const std::vector<std::string> words = sim_command_words(line);
+    if (words.empty() || words[0][0] == '#')
+        return "";
+    const std::string &cmd = words[0];
+    if (cmd == "update-archive" || cmd == "send-update" || cmd == "scenario")
+        return cmd + " names a file: give it on the terminal (vexor-mcm-sim --command)";
+    if (cmd == "quit")
+        return "quit would end the MCM simulator for good: stop it on the terminal";
+    return "";
+}
 
 bool WebApi::host_allowed(const HttpRequest &req) const {
     const std::string port = ":" + std::to_string(m_port);
@@ -265,10 +277,9 @@ HttpResponse WebApi::mcm(const HttpRequest &req, uint64_t now_ms) {
     for (unsigned char c : line)
         if (c < 0x20 || c >= 0x7F)
             return text(400, "one command line of plain characters\n");
-    const std::string word = line.substr(0, line.find(' '));
-    for (const char *f : FILE_COMMANDS)
-        if (word == f)
-            return text(403, word + " names a file: give it on the terminal (vexor-mcm-sim --command)\n");
+    const std::string refusal = page_command_refusal(line);
+    if (!refusal.empty())
+        return text(403, refusal + "\n");
     std::string reply;
     if (mcm_link_command(m_root + "/mcm-sim.sock", line, &reply) != 0)
         return text(502, reply + "\n");

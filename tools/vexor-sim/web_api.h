@@ -16,6 +16,10 @@
 #include "http_server.h"
 #include "supervisor.h"
 
+// Why the page may not send this MCM command line (a command that names a
+// file of this machine, or one that ends the simulator), or empty.
+std::string page_command_refusal(const std::string &line);
+
 class WebApi {
   public:
     // Longest MCM command line taken from the page.
