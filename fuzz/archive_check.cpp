@@ -1,12 +1,12 @@
-// The update's archive check on any file: it must answer, never crash or
-// hang, whatever the bytes.
+// The update's archive check on any bytes: it must answer, never crash,
+// hang or take more memory than its limits allow, whatever the archive.
 #include "UpdateArchive.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const std::string path = fuzz_sim_root() + "/fuzz-archive.tar.bz2";
-    fuzz_write_file(path, data, size);
+    fuzz_sim_root();
+    const UPDATE_ARCHIVE_LIMITS_T limits = {64u << 20, 0};
     std::string why;
-    UpdateArchive_IsSafe(path, &why);
+    UpdateArchive_IsSafeData(data, size, limits, &why);
     return 0;
 }
