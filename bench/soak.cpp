@@ -27,7 +27,7 @@
 #include "can_update_sender.h"
 #include "eeprom_platform_common.h"
 #include "i2c_eeprom_drv.h"
-#include "platform_main.h"
+#include "platform_runtime.h"
 #include "multithread.h"
 #include "os/os_clock.h"
 #include "os/os_paths.h"
