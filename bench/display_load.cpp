@@ -11,8 +11,10 @@
 // decodes. The display's standard output is read by this program as fast as
 // it comes, or at a serial console's pace (--console-bps).
 //
-//   build/bin/bench_display_load [--seconds S] [--no-mcm] [--console-bps N] [-v]
-// (-v: the CPU of every thread of the display)
+//   build/bin/bench_display_load [--seconds S] [--no-mcm] [--console-bps N] [--nice N] [-v]
+// (-v: the CPU of every thread of the display; --nice N: every thread of
+// the display, the MCM simulator and this program at nice value N, for a
+// shared machine whose load would otherwise be what the heartbeat shows)
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -25,6 +27,7 @@
 #include <poll.h>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -310,18 +313,23 @@ int main(int argc, char **argv) {
     bool mcm = true;
     long console_bps = 0;
     bool verbose = false;
+    int nice_level = 0;
+    bool renice = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc)
             seconds = atof(argv[++i]);
-        else if (a == "-v")
+        else if (a == "--nice" && i + 1 < argc) {
+            nice_level = atoi(argv[++i]);
+            renice = true;
+        } else if (a == "-v")
             verbose = true;
         else if (a == "--no-mcm")
             mcm = false;
         else if (a == "--console-bps" && i + 1 < argc)
             console_bps = atol(argv[++i]);
         else {
-            fprintf(stderr, "usage: %s [--seconds S] [--no-mcm] [--console-bps N] [-v]\n", argv[0]);
+            fprintf(stderr, "usage: %s [--seconds S] [--no-mcm] [--console-bps N] [--nice N] [-v]\n", argv[0]);
             return 64;
         }
     }
@@ -360,6 +368,22 @@ int main(int argc, char **argv) {
     if (mcm)
         mcm_pid = spawn({bin + "/vexor-mcm-sim", "--root", root}, root, -1);
     usleep(2000000); // the first screens are drawn, the MCM's traffic runs
+    if (renice) {
+        // On a shared, busy machine: every thread of the display (its own
+        // start-up sets its nice value, so this comes after), the MCM
+        // simulator and this program get the CPU ahead of the rest.
+        for (pid_t p : {display, mcm_pid, getpid()}) {
+            if (p <= 0)
+                continue;
+            std::string dir = "/proc/" + std::to_string(p) + "/task";
+            DIR *d = opendir(dir.c_str());
+            while (struct dirent *e = d ? readdir(d) : nullptr)
+                if (e->d_name[0] != '.')
+                    setpriority(PRIO_PROCESS, id_t(atoi(e->d_name)), nice_level);
+            if (d)
+                closedir(d);
+        }
+    }
 
     printf("display_load: %.0f s per phase, MCM simulator %s, output read %s\n", seconds, mcm ? "on" : "off",
            console_bps ? (std::to_string(console_bps) + " bytes/s").c_str() : "as fast as it comes");

@@ -140,9 +140,11 @@ int main(int argc, char **argv) {
 
     std::mt19937 rng(20261221);
     Pty ioboard(2), rs232(3);
-    // Waits move the clock on (the probe of the IO board, the vertical
-    // blank), and each frame takes at least its 25 ms of boat time.
-    os_clock_use_virtual(1'000'000, true);
+    // This thread drives the clock, as the main loop does: its waits (the
+    // IO board's probe, the vertical blank) move it, and each frame takes
+    // at least its 25 ms of boat time; the other threads' waits (the
+    // update's pause before unpacking) wait for boat time to pass.
+    os_clock_use_virtual_driven(1'000'000);
 
     ThreadInit();
     i2c_eeprom_init();
