@@ -1,5 +1,6 @@
 // The application's CAN layer: sending, draining, engine hours, poll thread.
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sched.h>
@@ -15,6 +16,7 @@
 #include "legacy/database.h"
 #include "multithread.h"
 #include "timer_drv.h"
+#include "display_process.h"
 #include "vexor_test.h"
 
 namespace {
@@ -245,8 +247,18 @@ TEST_F(CanLayerTest, the_idle_poll_thread_sleeps_in_the_kernel_until_a_frame_arr
         EXPECT_EQ(state(), want) << "taken at once, without the clock moving";
     }
 
-    // Idle: blocked in poll, and not woken again while nothing arrives.
+    // Idle: asleep in the kernel, and not woken again while nothing arrives.
+    // Natively the thread's system call shows it waits in poll; under a
+    // user-mode emulator (the ARM build's tests) that is the emulator's own
+    // call, so there the sleep and the switch count speak for it.
+    const bool emulated = getenv("VEXOR_EMULATOR") != nullptr && *getenv("VEXOR_EMULATOR") != '\0';
     auto in_poll = [&] {
+        const std::string stat = task_file(tid, "stat");
+        const size_t paren = stat.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] != 'S')
+            return false;
+        if (emulated)
+            return true;
         const long nr = atol(task_file(tid, "syscall").c_str());
 #ifdef SYS_poll
         if (nr == SYS_poll)
@@ -259,10 +271,10 @@ TEST_F(CanLayerTest, the_idle_poll_thread_sleeps_in_the_kernel_until_a_frame_arr
         size_t at = st.find("voluntary_ctxt_switches:");
         return at == std::string::npos ? -1 : atol(st.c_str() + at + 24);
     };
-    if (task_file(tid, "syscall").empty())
+    if (!emulated && task_file(tid, "syscall").empty())
         GTEST_SKIP() << "this kernel does not show a thread's system call";
     bool waiting = false;
-    for (int i = 0; i < 2'000'000 && !(waiting = in_poll()); i++)
+    for (const long long end = vexor_test::host_ms() + 10000; !(waiting = in_poll()) && vexor_test::host_ms() < end;)
         sched_yield();
     ASSERT_TRUE(waiting) << "the idle thread should wait in poll, not pause and look again";
     const long before = switches();
