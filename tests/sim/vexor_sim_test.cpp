@@ -243,15 +243,16 @@ TEST_F(VexorSimTest, screen_stream_sends_the_screen_now_and_again_when_it_change
     EXPECT_EQ(head.find("Content-Length"), std::string::npos) << head;
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].substr(1, 3), "PNG");
-    // A key moves the focus or the page: the stream follows without being asked.
-    ASSERT_EQ(post(port(), "/key?k=2&a=tap").status, 200);
+    // A key moves to the next screen (key 5 does on every screen, where key 2
+    // does nothing on standby): the stream follows without being asked.
+    ASSERT_EQ(post(port(), "/key?k=5&a=tap").status, 200);
     std::vector<std::string> next = stream_parts(fd, 1, kStartMs, &head);
     ASSERT_EQ(next.size(), 1u);
     EXPECT_NE(next[0], first[0]);
     // The other requests are served while the stream stays open.
     EXPECT_EQ(get(port(), "/status").status, 200);
     close(fd);
-    EXPECT_EQ(post(port(), "/key?k=1&a=tap").status, 200);
+    EXPECT_EQ(post(port(), "/key?k=1&a=tap").status, 200); // home again
 }
 
 TEST_F(VexorSimTest, ui_tree_frame_names_and_consoles_are_served) {
