@@ -1,7 +1,8 @@
 #include "scenario.h"
 
+#include "sim_command_line.h"
+
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -9,14 +10,6 @@ constexpr uint32_t TAP_MS = 100;
 // Lines taken in one tick at most: a file of commands without waits (or a
 // repeat without one) must not hold the simulator's loop.
 constexpr int LINES_PER_TICK = 64;
-
-std::vector<std::string> words(const std::string &line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string word; in >> word;)
-        w.push_back(word);
-    return w;
-}
 
 } // namespace
 
@@ -63,7 +56,7 @@ std::string Scenario::tick(uint64_t now_ms) {
             return "";
         }
         const size_t at = m_next++;
-        std::vector<std::string> w = words(m_lines[at]);
+        std::vector<std::string> w = sim_command_words(m_lines[at]);
         if (w.empty() || w[0][0] == '#')
             continue;
         if (w[0] == "repeat") {
