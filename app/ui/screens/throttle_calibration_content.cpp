@@ -100,6 +100,11 @@ void ThrottleCalibrationContent::drop_page_widgets() {
     instruction_label.reset();
     progress_bar.reset();
     restart_image.reset();
+    drop_pictures();
+    confirm = Confirm::NONE;
+}
+
+void ThrottleCalibrationContent::drop_pictures() {
     arrow_image.reset();
     gradient_image.reset();
     highlight.reset();
@@ -110,7 +115,6 @@ void ThrottleCalibrationContent::drop_page_widgets() {
     tiller.reset();
     console_pictures = false;
     tiller_pictures = false;
-    confirm = Confirm::NONE;
 }
 
 void ThrottleCalibrationContent::update() {
@@ -522,16 +526,7 @@ void ThrottleCalibrationContent::load_end_screen() {
     on_selection_page = false;
     on_end_page = true;
     title = "Check Calibration";
-    arrow_image.reset();
-    gradient_image.reset();
-    highlight.reset();
-    handle_image.reset();
-    base_image.reset();
-    tiller_image.reset();
-    console.reset();
-    tiller.reset();
-    console_pictures = false;
-    tiller_pictures = false;
+    drop_pictures();
 
     if (instruction_label) {
         lv_obj_t *label = instruction_label->lvgl_object();

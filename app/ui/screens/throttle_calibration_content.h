@@ -71,6 +71,8 @@ class ThrottleCalibrationContent : public interfaces::Lvgl_Content_Base {
     void build_options();
     void focus_option(ThrottleType type);
     void drop_page_widgets();
+    // The throttle pictures of a page (console or tiller), children first.
+    void drop_pictures();
     // instruction: the label's new text, or nullptr to keep it.
     void enter_calibration_page(ThrottleType type, const char *title, int32_t step,
                                 const char *instruction = nullptr);
