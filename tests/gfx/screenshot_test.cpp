@@ -6,51 +6,26 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
-#include <zlib.h>
+#include <png.h>
 
 using namespace vexor_test;
 
 namespace {
 
-uint32_t be32(const std::string &s, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8 | static_cast<uint8_t>(s[at + 3]);
-}
-
-// The RGB rows of a PNG written by the tool (filter byte stripped), checking
-// every chunk's check value on the way.
+// The RGB rows of a PNG written by the tool, read by libpng (which checks
+// every chunk on the way).
 bool decode(const std::string &png, unsigned *w, unsigned *h, std::vector<uint8_t> *rgb) {
-    if (png.size() < 8 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
         return false;
-    std::string idat;
-    for (size_t at = 8; at + 12 <= png.size();) {
-        uint32_t len = be32(png, at);
-        std::string type = png.substr(at + 4, 4);
-        uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(png.data() + at + 4), len + 4);
-        if (crc != be32(png, at + 8 + len))
-            return false;
-        if (type == "IHDR") {
-            *w = be32(png, at + 8);
-            *h = be32(png, at + 12);
-        } else if (type == "IDAT") {
-            idat += png.substr(at + 8, len);
-        } else if (type == "IEND") {
-            std::vector<uint8_t> raw(static_cast<size_t>(*h) * (1 + 3 * *w));
-            uLongf size = raw.size();
-            if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef *>(idat.data()), idat.size()) !=
-                    Z_OK ||
-                size != raw.size())
-                return false;
-            rgb->clear();
-            for (unsigned y = 0; y < *h; ++y)
-                rgb->insert(rgb->end(), raw.begin() + y * (1 + 3 * *w) + 1,
-                            raw.begin() + (y + 1) * (1 + 3 * *w));
-            return true;
-        }
-        at += 12 + len;
-    }
-    return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb->resize(PNG_IMAGE_SIZE(image));
+    *w = image.width;
+    *h = image.height;
+    const bool ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
 }
 
 } // namespace

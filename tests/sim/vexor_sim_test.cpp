@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <regex>
 #include <sched.h>
@@ -76,19 +77,26 @@ Reply post(uint16_t port, const std::string &target, const std::string &body = "
                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
+// /status read as JSON; an empty object when it is not.
+nlohmann::json status_json(const std::string &body) {
+    nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    return j.is_object() ? j : nlohmann::json::object();
+}
+
 // Pids of the processes /status lists as running.
 std::vector<int> running_pids(const std::string &status) {
     std::vector<int> pids;
-    std::regex re("\"pid\":([0-9]+),\"running\":true");
-    for (std::sregex_iterator it(status.begin(), status.end(), re), end; it != end; ++it)
-        pids.push_back(std::stoi((*it)[1]));
+    for (const auto &p : status_json(status).value("processes", nlohmann::json::array()))
+        if (p.value("running", false))
+            pids.push_back(p.value("pid", -1));
     return pids;
 }
 
 int display_pid(const std::string &status) {
-    std::smatch m;
-    std::regex re("\"name\":\"Q5_Display\",\"pid\":([0-9]+),\"running\":true");
-    return std::regex_search(status, m, re) ? std::stoi(m[1]) : -1;
+    for (const auto &p : status_json(status).value("processes", nlohmann::json::array()))
+        if (p.value("name", "") == "Q5_Display" && p.value("running", false))
+            return p.value("pid", -1);
+    return -1;
 }
 
 // vexor-sim on a scratch root and a free port, up until the display reads
@@ -292,11 +300,12 @@ TEST_F(VexorSimTest, ui_tree_frame_names_and_consoles_are_served) {
 TEST_F(VexorSimTest, gallery_serves_the_golden_screenshots_by_name_only) {
     Reply list = get(port(), "/goldens");
     ASSERT_EQ(list.status, 200);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(list.body, m, std::regex("\"([a-z0-9_]+\\.png)\""))) << list.body;
-    Reply one = get(port(), "/golden?name=" + std::string(m[1]));
+    const nlohmann::json names = nlohmann::json::parse(list.body, nullptr, false);
+    ASSERT_TRUE(names.is_array() && !names.empty() && names[0].is_string()) << list.body;
+    const std::string name = names[0];
+    Reply one = get(port(), "/golden?name=" + name);
     ASSERT_EQ(one.status, 200);
-    EXPECT_EQ(one.body, read_file(std::string(VEXOR_SOURCE_DIR) + "/tests/screens/goldens/" + std::string(m[1])));
+    EXPECT_EQ(one.body, read_file(std::string(VEXOR_SOURCE_DIR) + "/tests/screens/goldens/" + name));
     struct Case {
         const char *target;
         int status;
@@ -335,10 +344,10 @@ TEST_F(VexorSimTest, key_press_reaches_the_display_which_clicks_the_buzzer) {
     EXPECT_TRUE(clicked);
     EXPECT_EQ(post(port(), "/key?k=3&a=release").status, 200);
     // The page is told the buzzer sounded.
-    std::smatch m;
     const std::string status = get(port(), "/status").body;
-    ASSERT_TRUE(std::regex_search(status, m, std::regex("\"buzzer\":\\{\"on\":(true|false),\"sounds\":([0-9]+)\\}"))) << status;
-    EXPECT_GE(std::stoul(m[2]), 1u);
+    const nlohmann::json buzzer = status_json(status).value("buzzer", nlohmann::json::object());
+    EXPECT_TRUE(buzzer.contains("on") && buzzer["on"].is_boolean()) << status;
+    EXPECT_GE(buzzer.value("sounds", 0u), 1u) << status;
 }
 
 TEST_F(VexorSimTest, state_change_on_the_mcm_reaches_the_bus_trace) {
@@ -371,10 +380,12 @@ TEST_F(VexorSimTest, status_lists_the_running_processes) {
     Reply r = get(port(), "/status");
     ASSERT_EQ(r.status, 200);
     EXPECT_NE(r.head.find("application/json"), std::string::npos);
-    EXPECT_NE(r.body.find("\"name\":\"MCM\""), std::string::npos) << r.body;
+    const nlohmann::json status = status_json(r.body);
+    ASSERT_EQ(status.value("processes", nlohmann::json::array()).size(), 2u) << r.body;
+    EXPECT_EQ(status["processes"][0].value("name", ""), "MCM") << r.body;
     EXPECT_GT(display_pid(r.body), 0) << r.body;
     EXPECT_EQ(running_pids(r.body).size(), 2u) << r.body;
-    EXPECT_NE(r.body.find("\"root\":\"" + s_sim->root().path()), std::string::npos) << r.body;
+    EXPECT_EQ(status.value("root", ""), s_sim->root().path()) << r.body;
 }
 
 TEST_F(VexorSimTest, requests_it_must_not_serve_are_refused) {

@@ -1,5 +1,5 @@
 #pragma once
-// Writing RGB565 pixels as a PNG file (8-bit RGB, no interlace).
+// Writing RGB565 pixels as a PNG file (8-bit RGB, no interlace), with libpng.
 
 #include <cstdint>
 #include <string>
@@ -7,7 +7,7 @@
 
 // The PNG file of width x height pixels, row i starting at pixels + i *
 // stride (stride in pixels), into out. Returns 0, or -1 with errno set to
-// EINVAL for an empty image or a failed compression.
+// EINVAL for an empty image or a failed encoding (ENOMEM without memory).
 int png_encode_rgb565(const uint16_t *pixels, unsigned width, unsigned height, unsigned stride,
                       std::vector<uint8_t> *out);
 

@@ -5,6 +5,7 @@
 #include "CANUpdate.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -54,12 +55,12 @@ const char *can_frame_name(uint32_t id) {
 }
 
 std::string can_frame_names_json() {
-    std::string out = "{";
+    nlohmann::ordered_json names = nlohmann::ordered_json::object();
     for (const FrameName &f : NAMES) {
         char key[16];
         // The trace writes standard identifiers in three digits, extended in eight.
         std::snprintf(key, sizeof key, f.id > 0x7FF ? "%08X" : "%03X", f.id);
-        out += (out.size() > 1 ? ",\"" : "\"") + std::string(key) + "\":\"" + f.name + "\"";
+        names[key] = f.name;
     }
-    return out + "}\n";
+    return names.dump() + "\n";
 }

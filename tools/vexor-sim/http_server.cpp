@@ -4,272 +4,264 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char &c : s)
+constexpr const char *TEXT = "text/plain; charset=utf-8";
+// What the library may use per connection: the request head (capped lower,
+// by MAX_HEAD) and the buffer a stream's parts go out through.
+constexpr size_t CONNECTION_MEMORY = 64 * 1024;
+constexpr size_t STREAM_BLOCK = 32 * 1024;
+
+std::string lower(const char *s) {
+    std::string out = s ? s : "";
+    for (char &c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    return out;
 }
 
-std::string trim(const std::string &s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return "";
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
+// Collects headers or query parameters; a later one of a name wins.
+MHD_Result collect(void *cls, MHD_ValueKind kind, const char *key, const char *value) {
+    auto *into = static_cast<std::map<std::string, std::string> *>(cls);
+    (*into)[kind == MHD_HEADER_KIND ? lower(key) : std::string(key)] = value ? value : "";
+    return MHD_YES;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// Percent-decoding of a query part; false for a broken escape.
-bool url_decode(const std::string &in, std::string *out) {
-    out->clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '+') {
-            *out += ' ';
-        } else if (in[i] == '%') {
-            if (i + 2 >= in.size())
-                return false;
-            int hi = hex_digit(in[i + 1]), lo = hex_digit(in[i + 2]);
-            if (hi < 0 || lo < 0)
-                return false;
-            *out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            *out += in[i];
-        }
-    }
-    return true;
+bool loopback(const sockaddr *addr) {
+    if (addr == nullptr || addr->sa_family != AF_INET)
+        return false;
+    return (ntohl(reinterpret_cast<const sockaddr_in *>(addr)->sin_addr.s_addr) >> 24) == 127;
 }
 
 } // namespace
 
-const char *http_reason(int status) {
-    switch (status) {
-    case 200:
-        return "OK";
-    case 204:
-        return "No Content";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 408:
-        return "Request Timeout";
-    case 411:
-        return "Length Required";
-    case 413:
-        return "Content Too Large";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 500:
-        return "Internal Server Error";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    case 505:
-        return "HTTP Version Not Supported";
-    default:
-        return "Unknown";
+// The library's callbacks, with its own signatures.
+struct HttpServerCallbacks {
+    static MHD_Result accept(void *, const sockaddr *addr, socklen_t) {
+        // Bound to loopback already; a peer from elsewhere is refused all the same.
+        return loopback(addr) ? MHD_YES : MHD_NO;
     }
-}
+    static MHD_Result request(void *cls, MHD_Connection *connection, const char *url, const char *method,
+                              const char *version, const char *upload, size_t *upload_size, void **pending) {
+        auto **p = reinterpret_cast<HttpServer::Pending **>(pending);
+        return static_cast<HttpServer *>(cls)->request(connection, url, method, version, upload, upload_size, p)
+                   ? MHD_YES
+                   : MHD_NO;
+    }
+    static void completed(void *, MHD_Connection *, void **pending, MHD_RequestTerminationCode) {
+        delete static_cast<HttpServer::Pending *>(*pending);
+        *pending = nullptr;
+    }
+    static void connection(void *cls, MHD_Connection *connection, void **peer, MHD_ConnectionNotificationCode what) {
+        auto *self = static_cast<HttpServer *>(cls);
+        if (what == MHD_CONNECTION_NOTIFY_STARTED) {
+            self->m_peers.push_back({connection, self->m_now_ms});
+            *peer = &self->m_peers.back();
+            return;
+        }
+        for (auto it = self->m_peers.begin(); it != self->m_peers.end(); ++it)
+            if (&*it == *peer) {
+                self->m_peers.erase(it);
+                break;
+            }
+        *peer = nullptr;
+    }
+    static ssize_t stream_read(void *cls, uint64_t, char *buf, size_t max) {
+        auto *s = static_cast<HttpServer::Stream *>(cls);
+        if (s->server->m_closing)
+            return MHD_CONTENT_READER_END_OF_STREAM;
+        if (s->given < s->part.size()) {
+            const size_t n = std::min(max, s->part.size() - s->given);
+            memcpy(buf, s->part.data() + s->given, n);
+            s->given += n;
+            return static_cast<ssize_t>(n);
+        }
+        // Nothing new: the connection waits, without being polled, for push().
+        MHD_suspend_connection(s->connection);
+        s->suspended = true;
+        return 0;
+    }
+    static void stream_free(void *cls) {
+        auto *s = static_cast<HttpServer::Stream *>(cls);
+        std::list<HttpServer::Stream> &all = s->server->m_streams;
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (&*it == s) {
+                all.erase(it);
+                return;
+            }
+    }
+};
 
 HttpServer::~HttpServer() {
-    for (const Connection &c : m_connections)
-        close(c.fd);
-    if (m_fd >= 0)
-        close(m_fd);
-}
-
-int HttpServer::listen(uint16_t port) {
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0) {
-        m_error = std::string("cannot open a socket: ") + strerror(errno);
-        return -1;
-    }
-    int one = 1;
-    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(m_fd, 16) != 0 ||
-        getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        m_error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + strerror(errno);
-        close(m_fd);
-        m_fd = -1;
-        return -1;
-    }
-    m_port = ntohs(addr.sin_port);
-    return 0;
-}
-
-void HttpServer::add_poll_fds(std::vector<pollfd> *fds) const {
-    if (m_fd >= 0 && m_connections.size() < MAX_CONNECTIONS)
-        fds->push_back({m_fd, POLLIN, 0});
-    for (const Connection &c : m_connections)
-        fds->push_back({c.fd, static_cast<short>(c.answered && c.sent < c.out.size() ? POLLOUT : POLLIN), 0});
-}
-
-void HttpServer::handle(const std::vector<pollfd> &fds, uint64_t now_ms) {
-    for (const pollfd &p : fds) {
-        if (p.revents == 0)
-            continue;
-        if (p.fd == m_fd) {
-            accept_new(now_ms);
-            continue;
+    if (m_daemon == nullptr)
+        return;
+    // The library must not be stopped with connections suspended.
+    m_closing = true;
+    for (Stream &s : m_streams)
+        if (s.suspended) {
+            s.suspended = false;
+            MHD_resume_connection(s.connection);
         }
-        for (Connection &c : m_connections) {
-            if (c.fd != p.fd)
-                continue;
-            if (c.answered && c.sent < c.out.size()) {
-                c.last_ms = now_ms;
-                write_to(c);
-            } else if (c.answered) {
-                drain(c);
-            } else
-                read_from(c, now_ms);
-            break;
-        }
-    }
-    for (size_t i = 0; i < m_connections.size();) {
-        Connection &c = m_connections[i];
-        // Slow senders each hold a place: without a deadline a few dozen
-        // that trickle a byte now and then keep everyone else out.
-        if (c.fd >= 0 && !c.answered && request_overdue(c.accepted_ms, now_ms))
-            answer(c, {408, "text/plain; charset=utf-8", "request too slow\n", {}});
-        const bool drained = c.answered && c.sent == c.out.size();
-        bool done = c.fd < 0 || (drained && c.stream.empty());
-        // A client that stops sending, or stops reading its answer, gives
-        // up its place; a stream waiting for its next part is not idle.
-        if (!done && !(drained && !c.stream.empty()) && now_ms - c.last_ms > IDLE_TIMEOUT_MS)
-            done = true;
-        if (done) {
-            if (c.fd >= 0)
-                close(c.fd);
-            m_connections.erase(m_connections.begin() + static_cast<long>(i));
-            continue;
-        }
-        ++i;
-    }
+    MHD_run(m_daemon);
+    MHD_stop_daemon(m_daemon);
 }
 
 bool HttpServer::request_overdue(uint64_t accepted_ms, uint64_t now_ms) {
     return now_ms - accepted_ms >= REQUEST_TIMEOUT_MS;
 }
 
-void HttpServer::accept_new(uint64_t now_ms) {
-    for (;;) {
-        sockaddr_in peer = {};
-        socklen_t len = sizeof peer;
-        int fd = accept4(m_fd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
-        // Bound to loopback already; a peer from elsewhere is refused all the same.
-        if (peer.sin_family != AF_INET || (ntohl(peer.sin_addr.s_addr) >> 24) != 127 ||
-            m_connections.size() >= MAX_CONNECTIONS) {
-            close(fd);
+int HttpServer::listen(uint16_t port) {
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    errno = 0;
+    m_daemon = MHD_start_daemon(
+        MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, port, &HttpServerCallbacks::accept, this,
+        &HttpServerCallbacks::request, this, MHD_OPTION_SOCK_ADDR, &addr, MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(MAX_CONNECTIONS), MHD_OPTION_LISTEN_BACKLOG_SIZE, 16u,
+        MHD_OPTION_CONNECTION_TIMEOUT, IDLE_TIMEOUT_S, MHD_OPTION_CONNECTION_MEMORY_LIMIT, CONNECTION_MEMORY,
+        MHD_OPTION_NOTIFY_CONNECTION, &HttpServerCallbacks::connection, this, MHD_OPTION_NOTIFY_COMPLETED,
+        &HttpServerCallbacks::completed, this, MHD_OPTION_END);
+    const MHD_DaemonInfo *bound = m_daemon ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+    const MHD_DaemonInfo *poll_fd = m_daemon ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_EPOLL_FD) : nullptr;
+    if (bound == nullptr || poll_fd == nullptr) {
+        m_error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                  (errno ? strerror(errno) : "the HTTP library refused");
+        if (m_daemon)
+            MHD_stop_daemon(m_daemon);
+        m_daemon = nullptr;
+        return -1;
+    }
+    m_port = bound->port;
+    m_poll_fd = poll_fd->epoll_fd;
+    return 0;
+}
+
+void HttpServer::add_poll_fds(std::vector<pollfd> *fds) const {
+    if (m_poll_fd >= 0)
+        fds->push_back({m_poll_fd, POLLIN, 0});
+}
+
+void HttpServer::handle(const std::vector<pollfd> &, uint64_t now_ms) {
+    if (m_daemon == nullptr)
+        return;
+    m_now_ms = now_ms;
+    // Slow senders each hold a place: without a deadline a few dozen that
+    // trickle a byte now and then keep everyone else out. Nothing has been
+    // answered on such a connection, so the answer goes out first; the
+    // library then sees its end and lets it go.
+    for (Peer &p : m_peers) {
+        if (p.answered || !request_overdue(p.accepted_ms, now_ms))
             continue;
-        }
-        m_connections.push_back({fd, "", "", 0, now_ms, false, "", 0, now_ms});
+        p.answered = true;
+        const MHD_ConnectionInfo *info = MHD_get_connection_info(p.connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (info == nullptr)
+            continue;
+        static const char TOO_SLOW[] = "HTTP/1.1 408 Request Timeout\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                                       "Content-Length: 17\r\nConnection: close\r\n\r\nrequest too slow\n";
+        (void)!send(info->connect_fd, TOO_SLOW, sizeof TOO_SLOW - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        shutdown(info->connect_fd, SHUT_RDWR);
     }
+    MHD_run(m_daemon);
 }
 
-void HttpServer::read_from(Connection &c, uint64_t now_ms) {
-    char buf[4096];
-    ssize_t n = recv(c.fd, buf, sizeof buf, 0);
-    if (n <= 0) {
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            close(c.fd);
-            c.fd = -1;
+bool HttpServer::request(MHD_Connection *connection, const char *url, const char *method, const char *version,
+                        const char *upload, size_t *upload_size, Pending **pending) {
+    (void)upload;
+    auto refuse = [&](int status, const std::string &why) {
+        (*pending)->done = true;
+        return answer(connection, {status, TEXT, why, {}}, "");
+    };
+    if (*pending == nullptr) {
+        // The head is in: what is refused is refused before any body is read.
+        *pending = new Pending;
+        HttpRequest &req = (*pending)->req;
+        req.method = method;
+        req.path = url;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, collect, &req.header);
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect, &req.query);
+        size_t head = req.method.size() + req.path.size() + strlen(version) + 4;
+        for (const auto &[k, v] : req.header)
+            head += k.size() + v.size() + 4;
+        for (const auto &[k, v] : req.query)
+            head += k.size() + v.size() + 2;
+        if (head > MAX_HEAD)
+            return refuse(431, "request head too large\n");
+        if (req.method != "GET" && req.method != "POST")
+            return refuse(405, "Method Not Allowed\n");
+        if (strcmp(version, MHD_HTTP_VERSION_1_1) == 0 && !req.header.count("host"))
+            return refuse(400, "Bad Request\n");
+        if (req.header.count("transfer-encoding"))
+            return refuse(411, "send a Content-Length\n");
+        auto cl = req.header.find("content-length");
+        if (cl != req.header.end()) {
+            const std::string &v = cl->second;
+            if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos)
+                return refuse(400, "bad Content-Length\n");
+            if (std::stoul(v) > MAX_BODY)
+                return refuse(413, "request body too large\n");
         }
-        return;
+        return true;
     }
-    c.last_ms = now_ms;
-    c.in.append(buf, static_cast<size_t>(n));
-    size_t head_end = c.in.find("\r\n\r\n");
-    if (head_end == std::string::npos) {
-        if (c.in.size() > MAX_HEAD)
-            answer(c, {431, "text/plain; charset=utf-8", "request head too large\n", {}});
-        return;
+    Pending &p = **pending;
+    if (p.done) {
+        *upload_size = 0; // the rest of a refused request is not kept
+        return true;
     }
-    if (head_end + 4 > MAX_HEAD) {
-        answer(c, {431, "text/plain; charset=utf-8", "request head too large\n", {}});
-        return;
+    if (*upload_size > 0) {
+        if (p.req.body.size() + *upload_size > MAX_BODY)
+            return false;
+        p.req.body.append(upload, *upload_size);
+        *upload_size = 0;
+        return true;
     }
-    HttpRequest req;
-    int status = parse_head(c.in.substr(0, head_end + 2), &req);
-    if (status != 0) {
-        answer(c, {status, "text/plain; charset=utf-8", std::string(http_reason(status)) + "\n", {}});
-        return;
-    }
-    size_t length = 0;
-    auto cl = req.header.find("content-length");
-    if (req.header.count("transfer-encoding")) {
-        answer(c, {411, "text/plain; charset=utf-8", "send a Content-Length\n", {}});
-        return;
-    }
-    if (cl != req.header.end()) {
-        const std::string &v = cl->second;
-        if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos) {
-            answer(c, {400, "text/plain; charset=utf-8", "bad Content-Length\n", {}});
-            return;
-        }
-        length = std::stoul(v);
-    }
-    if (length > MAX_BODY) {
-        answer(c, {413, "text/plain; charset=utf-8", "request body too large\n", {}});
-        return;
-    }
-    if (c.in.size() < head_end + 4 + length)
-        return; // the rest of the body is still on its way
-    req.body = c.in.substr(head_end + 4, length);
-    answer(c, m_handler(req), req.path);
+    p.done = true;
+    return answer(connection, m_handler(p.req), p.req.path);
 }
 
-void HttpServer::answer(Connection &c, const HttpResponse &resp, const std::string &path) {
-    c.out = serialize(resp);
-    c.sent = 0;
-    c.answered = true;
-    c.in.clear();
+bool HttpServer::answer(MHD_Connection *connection, const HttpResponse &resp, const std::string &path) {
+    MHD_Response *r = nullptr;
     if (resp.stream && resp.status == 200) {
-        c.stream = !resp.stream_name.empty() ? resp.stream_name : path.empty() ? "/" : path;
-        c.stream_seq = resp.stream_seq;
+        const std::string name = !resp.stream_name.empty() ? resp.stream_name : path.empty() ? "/" : path;
+        m_streams.push_back({this, connection, name, resp.stream_seq, resp.body});
+        Stream *s = &m_streams.back();
+        r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, STREAM_BLOCK, &HttpServerCallbacks::stream_read, s,
+                                              &HttpServerCallbacks::stream_free);
+        if (r == nullptr) {
+            m_streams.pop_back();
+            return false;
+        }
+        // Parts go out as they are, not in chunks, until the connection closes.
+        MHD_set_response_options(r, MHD_RF_HTTP_1_0_COMPATIBLE_STRICT, MHD_RO_END);
+    } else {
+        r = MHD_create_response_from_buffer(resp.body.size(), const_cast<char *>(resp.body.data()),
+                                            MHD_RESPMEM_MUST_COPY);
+        if (r == nullptr)
+            return false;
     }
-    write_to(c);
-}
-
-// What a stream's client sends is not read as a request; its end closes the
-// stream.
-void HttpServer::drain(Connection &c) {
-    char buf[1024];
-    ssize_t n = recv(c.fd, buf, sizeof buf, 0);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(c.fd);
-        c.fd = -1;
-    }
+    MHD_add_response_header(r, "Content-Type", resp.content_type.c_str());
+    MHD_add_response_header(r, "Cache-Control", "no-store");
+    MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+    for (const auto &[name, value] : resp.headers)
+        MHD_add_response_header(r, name.c_str(), value.c_str());
+    MHD_add_response_header(r, "Connection", "close");
+    const bool queued = MHD_queue_response(connection, static_cast<unsigned>(resp.status), r) == MHD_YES;
+    MHD_destroy_response(r);
+    if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
+        if (info->socket_context)
+            static_cast<Peer *>(info->socket_context)->answered = true;
+    return queued;
 }
 
 size_t HttpServer::streams(const std::string &name) const {
     size_t n = 0;
-    for (const Connection &c : m_connections)
-        n += c.fd >= 0 && c.stream == name;
+    for (const Stream &s : m_streams)
+        n += s.name == name;
     return n;
 }
 
@@ -277,110 +269,22 @@ void HttpServer::push(const std::string &name, uint64_t seq, const std::function
                       uint64_t now_ms) {
     std::string part;
     bool made = false;
-    for (Connection &c : m_connections) {
-        if (c.fd < 0 || c.stream != name || c.stream_seq >= seq || c.sent < c.out.size())
+    for (Stream &s : m_streams) {
+        if (s.name != name || s.seq >= seq || s.given < s.part.size())
             continue;
         if (!made) {
             part = make();
             made = true;
         }
-        c.out = part;
-        c.sent = 0;
-        c.stream_seq = seq;
-        c.last_ms = now_ms;
-        write_to(c);
-    }
-}
-
-void HttpServer::write_to(Connection &c) {
-    while (c.sent < c.out.size()) {
-        ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno != EAGAIN && errno != EINTR) {
-                close(c.fd);
-                c.fd = -1;
-            }
-            return;
-        }
-        c.sent += static_cast<size_t>(n);
-    }
-    // Nothing more will be read: the client sees the end of the answer.
-    if (c.stream.empty())
-        shutdown(c.fd, SHUT_WR);
-}
-
-int HttpServer::parse_head(const std::string &head, HttpRequest *req) {
-    size_t eol = head.find("\r\n");
-    if (eol == std::string::npos)
-        return 400;
-    const std::string line = head.substr(0, eol);
-    size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
-    if (sp1 == std::string::npos || sp2 == sp1)
-        return 400;
-    req->method = line.substr(0, sp1);
-    std::string target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    std::string version = line.substr(sp2 + 1);
-    if (version != "HTTP/1.1" && version != "HTTP/1.0")
-        return version.rfind("HTTP/", 0) == 0 ? 505 : 400;
-    if (req->method != "GET" && req->method != "POST")
-        return 405;
-    if (target.empty() || target[0] != '/')
-        return 400;
-    size_t q = target.find('?');
-    req->path = target.substr(0, q);
-    if (q != std::string::npos) {
-        std::string rest = target.substr(q + 1);
-        size_t start = 0;
-        while (start <= rest.size()) {
-            size_t amp = rest.find('&', start);
-            std::string part = rest.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
-            if (!part.empty()) {
-                size_t eq = part.find('=');
-                std::string key, value;
-                if (!url_decode(part.substr(0, eq), &key) ||
-                    !url_decode(eq == std::string::npos ? "" : part.substr(eq + 1), &value))
-                    return 400;
-                req->query[key] = value;
-            }
-            if (amp == std::string::npos)
-                break;
-            start = amp + 1;
+        s.part = part;
+        s.given = 0;
+        s.seq = seq;
+        if (s.suspended) {
+            s.suspended = false;
+            MHD_resume_connection(s.connection);
         }
     }
-    for (size_t at = eol + 2; at < head.size();) {
-        size_t end = head.find("\r\n", at);
-        if (end == std::string::npos)
-            end = head.size();
-        std::string h = head.substr(at, end - at);
-        at = end + 2;
-        if (h.empty())
-            continue;
-        size_t colon = h.find(':');
-        if (colon == std::string::npos || colon == 0)
-            return 400;
-        std::string name = lower(h.substr(0, colon));
-        if (name.find_first_of(" \t") != std::string::npos)
-            return 400;
-        // A repeated length could make two readers see two different bodies.
-        if (name == "content-length" && req->header.count(name))
-            return 400;
-        req->header[name] = trim(h.substr(colon + 1));
-    }
-    if (version == "HTTP/1.1" && !req->header.count("host"))
-        return 400;
-    return 0;
-}
-
-std::string HttpServer::serialize(const HttpResponse &resp) {
-    std::string out = "HTTP/1.1 " + std::to_string(resp.status) + " " + http_reason(resp.status) + "\r\n";
-    out += "Content-Type: " + resp.content_type + "\r\n";
-    if (!resp.stream)
-        out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
-    out += "Cache-Control: no-store\r\n";
-    out += "X-Content-Type-Options: nosniff\r\n";
-    for (const auto &[name, value] : resp.headers)
-        out += name + ": " + value + "\r\n";
-    out += "Connection: close\r\n\r\n";
-    out += resp.body;
-    return out;
+    // A resumed connection wakes the poll descriptor: its part goes out at
+    // the loop's next turn, outside whatever called push().
+    m_now_ms = now_ms;
 }

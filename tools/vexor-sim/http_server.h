@@ -1,15 +1,20 @@
 #pragma once
-// A small HTTP/1.1 server for the simulator's page, on the loopback
-// interface only. One request per connection (every answer closes it), run
-// from the caller's poll loop without threads. Requests are capped in size;
-// the server never touches a file.
+// The simulator page's HTTP/1.1 server: libmicrohttpd on the loopback
+// interface only, run from the caller's poll loop without threads. One
+// request per connection (every answer closes it); requests are capped in
+// size and must arrive whole within a deadline of the caller's clock. The
+// server never touches a file.
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <poll.h>
 #include <string>
 #include <vector>
+
+struct MHD_Daemon;
+struct MHD_Connection;
 
 struct HttpRequest {
     std::string method;                        // "GET", "POST"
@@ -41,7 +46,7 @@ class HttpServer {
     // Connections served at once; more wait in the listen queue.
     static constexpr size_t MAX_CONNECTIONS = 32;
     // A connection that sends or takes nothing for this long is dropped.
-    static constexpr uint64_t IDLE_TIMEOUT_MS = 10000;
+    static constexpr unsigned IDLE_TIMEOUT_S = 10;
     // A request must arrive whole (head and body) this soon after its
     // connection was taken, however it trickles in; else 408.
     static constexpr uint64_t REQUEST_TIMEOUT_MS = 5000;
@@ -67,42 +72,47 @@ class HttpServer {
 
     // Open streams of a name (their path unless the answer named them).
     size_t streams(const std::string &name) const;
-    // Sends part number seq to each stream of that name that has sent all it had
-    // and has not had that part yet; a stream that is slow to read skips
-    // parts rather than piling them up. make() is called once, only when
-    // some stream takes the part.
+    // Sends part number seq to each stream of that name that has handed on
+    // all it had and has not had that part yet; a stream that is slow to
+    // read skips parts rather than piling them up. make() is called once,
+    // only when some stream takes the part.
     void push(const std::string &name, uint64_t seq, const std::function<std::string()> &make, uint64_t now_ms);
 
-    // Parses a complete request head ("GET /x?a=1 HTTP/1.1\r\n...") into req.
-    // 0, or the HTTP status to answer with (400, 405, 505).
-    static int parse_head(const std::string &head, HttpRequest *req);
-    // The response as it goes on the wire.
-    static std::string serialize(const HttpResponse &resp);
-
   private:
-    struct Connection {
-        int fd;
-        std::string in;
-        std::string out;
-        size_t sent = 0;
-        uint64_t last_ms = 0;
+    // A connection from its start, for the request deadline.
+    struct Peer {
+        MHD_Connection *connection;
+        uint64_t accepted_ms;
         bool answered = false;
-        std::string stream; // the path of an open stream
-        uint64_t stream_seq = 0;
-        uint64_t accepted_ms = 0;
     };
-    void accept_new(uint64_t now_ms);
-    void read_from(Connection &c, uint64_t now_ms);
-    void write_to(Connection &c);
-    void drain(Connection &c);
-    void answer(Connection &c, const HttpResponse &resp, const std::string &path = "");
+    // A request while its head and body come in.
+    struct Pending {
+        HttpRequest req;
+        bool done = false; // answered before its body was read
+    };
+    // An answer that goes on, part after part.
+    struct Stream {
+        HttpServer *server;
+        MHD_Connection *connection;
+        std::string name;
+        uint64_t seq;
+        std::string part;
+        size_t given = 0; // bytes of part handed to the library
+        bool suspended = false;
+    };
+
+    friend struct HttpServerCallbacks; // the library's callbacks, in http_server.cpp
+    bool request(MHD_Connection *connection, const char *url, const char *method, const char *version,
+                const char *upload, size_t *upload_size, Pending **pending);
+    bool answer(MHD_Connection *connection, const HttpResponse &resp, const std::string &path);
 
     Handler m_handler;
-    int m_fd = -1;
+    MHD_Daemon *m_daemon = nullptr;
+    int m_poll_fd = -1;
     uint16_t m_port = 0;
     std::string m_error;
-    std::vector<Connection> m_connections;
+    uint64_t m_now_ms = 0;
+    bool m_closing = false;
+    std::list<Peer> m_peers;
+    std::list<Stream> m_streams;
 };
-
-// The text of a status code ("OK", "Not Found").
-const char *http_reason(int status);

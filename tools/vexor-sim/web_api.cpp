@@ -10,6 +10,7 @@
 #include "web_page.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,23 +25,6 @@ constexpr const char *TEXT = "text/plain; charset=utf-8";
 
 HttpResponse text(int status, const std::string &body) {
     return {status, TEXT, body, {}};
-}
-
-std::string json_string(const std::string &s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 constexpr const char *BOUNDARY = "frame";
@@ -354,10 +338,7 @@ HttpResponse WebApi::goldens() const {
         closedir(d);
     }
     std::sort(names.begin(), names.end());
-    std::string out = "[";
-    for (const std::string &n : names)
-        out += (out.size() > 1 ? "," : "") + json_string(n);
-    return {200, "application/json", out + "]\n", {}};
+    return {200, "application/json", nlohmann::json(names).dump() + "\n", {}};
 }
 
 HttpResponse WebApi::golden(const HttpRequest &req) const {
@@ -382,26 +363,26 @@ HttpResponse WebApi::golden(const HttpRequest &req) const {
 }
 
 HttpResponse WebApi::status(uint64_t now_ms) const {
-    std::string out =
-        "{\"root\":" + json_string(m_root) + ",\"uptime_ms\":" + std::to_string(now_ms) + ",\"processes\":[";
-    bool first = true;
-    for (const ChildState &c : m_supervisor.children()) {
-        out += first ? "" : ",";
-        first = false;
-        out += "{\"name\":" + json_string(c.spec.name) + ",\"pid\":" + std::to_string(c.pid) +
-               ",\"running\":" + (c.pid > 0 ? "true" : "false") +
-               ",\"uptime_ms\":" + std::to_string(c.pid > 0 ? now_ms - c.started_ms : 0) +
-               ",\"restarts\":" + std::to_string(c.starts > 0 ? c.starts - 1 : 0) +
-               ",\"last_exit\":" + json_string(c.last_exit) + ",\"log\":" + json_string(c.spec.log) + "}";
-    }
-    out += "],\"buzzer\":{\"on\":" + std::string(m_buzzer_on ? "true" : "false") +
-           ",\"sounds\":" + std::to_string(m_buzzer_sounds) + "},\"events\":[";
-    first = true;
-    for (const auto &[seq, line] : m_supervisor.events()) {
-        out += first ? "" : ",";
-        first = false;
-        out += "{\"seq\":" + std::to_string(seq) + ",\"text\":" + json_string(line) + "}";
-    }
-    out += "]}\n";
-    return {200, "application/json", out, {}};
+    // Keys in this order, as the page and the tools have always read them.
+    using json = nlohmann::ordered_json;
+    json processes = json::array();
+    for (const ChildState &c : m_supervisor.children())
+        processes.push_back({{"name", c.spec.name},
+                             {"pid", c.pid},
+                             {"running", c.pid > 0},
+                             {"uptime_ms", c.pid > 0 ? now_ms - c.started_ms : 0},
+                             {"restarts", c.starts > 0 ? c.starts - 1 : 0},
+                             {"last_exit", c.last_exit},
+                             {"log", c.spec.log}});
+    json events = json::array();
+    for (const auto &[seq, line] : m_supervisor.events())
+        events.push_back({{"seq", seq}, {"text", line}});
+    const json out = {{"root", m_root},
+                      {"uptime_ms", now_ms},
+                      {"processes", processes},
+                      {"buzzer", {{"on", m_buzzer_on}, {"sounds", m_buzzer_sounds}}},
+                      {"events", events}};
+    // Text from the programs is not always UTF-8: such bytes are replaced,
+    // never a reason to fail the answer.
+    return {200, "application/json", out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", {}};
 }
