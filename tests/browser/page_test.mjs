@@ -1,7 +1,8 @@
 // The simulator's page in headless Chromium, as a person uses it: the live
 // screen follows the boat, a key on the page navigates the display (its
 // object tree shows the next screen), the trace names its frames and the
-// state buttons show the boat's state. Prints the screen's frame rate and
+// state buttons show the boat's state, the charge control changes the
+// state of charge the screen shows. Prints the screen's frame rate and
 // key-to-screen latency as figures; they are not asserted.
 //
 //   node tests/browser/page_test.mjs BIN_DIR
@@ -90,6 +91,19 @@ try {
   // and key 1 goes back.
   await page.click('button[data-cmd="state 4"]');
   await until(page, () => document.querySelector('button[data-cmd="state 4"]').classList.contains("on"));
+
+  // The charge control: the standby screen's battery figure follows the
+  // state of charge set on the page (read in the tree as the screen has it).
+  const label = (text) => [...document.querySelectorAll("#uitree > div")]
+    .some((d) => d.textContent.trim().startsWith("label \u201c" + text + "\u201d "));
+  const shownSoc = await until(page, label, "80");
+  await page.$eval("#soc", (s) => {
+    s.value = "37";
+    s.dispatchEvent(new Event("input"));
+    s.dispatchEvent(new Event("change"));
+  });
+  check(shownSoc && await until(page, label, "37") && !await page.evaluate(label, "80"),
+        "the charge control changes the state of charge on the screen");
   for (const k of [5, 5, 1, 5, 1, 1, 5, 5, 1, 1, 5, 1]) {
     const t0 = await tree();
     const shown = await page.evaluate(() => { window.vexorStats.latencies = []; return window.vexorStats.frames.length; });
