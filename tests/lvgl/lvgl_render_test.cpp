@@ -125,6 +125,7 @@ namespace {
 // A screen with something of every kind the frames redraw in part.
 struct PartScene {
     lv_obj_t *label, *moved, *img, *list, *btn, *bar, *spinner, *mbox = nullptr, *extra = nullptr;
+    lv_obj_t *first_btn, *column, *top, *row, *grow;
     lv_style_t shared;
 };
 PartScene g_scene;
@@ -147,6 +148,27 @@ void build_part_scene() {
     lv_obj_set_pos(s.list, 10, 40);
     for (const char *t : {"Battery", "Logs", "Update", "Service", "Options", "About"})
         s.btn = lv_list_add_btn(s.list, nullptr, t);
+    s.first_btn = lv_obj_get_child(s.list, 0);
+    // Containers sized by their content and flex rows, whose children a
+    // change elsewhere in the tree moves.
+    s.column = lv_obj_create(scr);
+    lv_obj_set_size(s.column, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+    lv_obj_set_pos(s.column, 10, 165);
+    lv_obj_set_style_pad_all(s.column, 2, 0);
+    lv_obj_set_flex_flow(s.column, LV_FLEX_FLOW_COLUMN);
+    s.top = lv_label_create(s.column);
+    lv_label_set_text(s.top, "Top");
+    lv_label_set_text(lv_label_create(s.column), "Below");
+    s.row = lv_obj_create(scr);
+    lv_obj_set_size(s.row, 130, LV_SIZE_CONTENT);
+    lv_obj_set_pos(s.row, 100, 190);
+    lv_obj_set_style_pad_all(s.row, 2, 0);
+    lv_obj_set_flex_flow(s.row, LV_FLEX_FLOW_ROW);
+    s.grow = lv_label_create(s.row);
+    lv_label_set_text(s.grow, "Grows");
+    lv_obj_set_flex_grow(s.grow, 1);
+    lv_obj_set_style_text_align(s.grow, LV_TEXT_ALIGN_CENTER, 0);
+    lv_label_set_text(lv_label_create(s.row), "end");
     s.bar = lv_bar_create(scr);
     lv_obj_set_size(s.bar, 120, 12);
     lv_obj_set_pos(s.bar, 180, 60);
@@ -191,6 +213,15 @@ const std::vector<std::pair<const char *, void (*)()>> part_steps = {
     {"close", [] { lv_msgbox_close(g_scene.mbox); }},
     {"nothing", [] {}},
     {"text again", [] { lv_label_set_text(g_scene.extra, "Newer text"); }},
+    {"text in a list button", [] { lv_label_set_text(lv_obj_get_child(g_scene.first_btn, -1), "Battery 87 %"); }},
+    {"taller child", [] { lv_label_set_text(g_scene.top, "Top\nline"); }},
+    {"inherited font", [] { lv_obj_set_style_text_font(g_scene.column, &lv_font_montserrat_12, 0); }},
+    {"hidden in flex", [] { lv_obj_add_flag(g_scene.top, LV_OBJ_FLAG_HIDDEN); }},
+    {"padding", [] { lv_obj_set_style_pad_left(g_scene.column, 12, 0); }},
+    {"grow item text", [] { lv_label_set_text(g_scene.grow, "G"); }},
+    {"row width", [] { lv_obj_set_width(g_scene.row, 100); }},
+    {"row sized by content", [] { lv_obj_set_width(g_scene.row, LV_SIZE_CONTENT); }},
+    {"shown in flex", [] { lv_obj_clear_flag(g_scene.top, LV_OBJ_FLAG_HIDDEN); }},
 };
 
 std::vector<uint16_t> copy_frame() {
@@ -198,15 +229,20 @@ std::vector<uint16_t> copy_frame() {
     return std::vector<uint16_t>(f, f + lvgl_headless::width * lvgl_headless::height);
 }
 
-// The state after the first n steps, drawn whole in a fresh library.
+// The state after the first n steps, drawn whole in a fresh library, and
+// laid out once at the end rather than after every step, so that a layout
+// pass that skips what a change needs shows.
 std::vector<uint16_t> full_frame_after(size_t n) {
     lvgl_headless::init();
+    lv_timer_t *refresh = _lv_disp_get_refr_timer(lv_disp_get_default());
+    lv_timer_pause(refresh);
     build_part_scene();
     lvgl_headless::run_ms(100);
     for (size_t i = 0; i < n; i++) {
         part_steps[i].second();
         lvgl_headless::run_ms(30);
     }
+    lv_timer_resume(refresh);
     lvgl_headless::render();
     std::vector<uint16_t> f = copy_frame();
     lvgl_headless::deinit();

@@ -10,11 +10,24 @@ lv_disp_t *_lv_disp_list(void) {
     return disp_head;
 }
 
-void _lv_style_changed(void) {
+/* Every tree of every display is to be laid out and compared whole. */
+static void all_changed(void) {
     for (lv_disp_t *d = disp_head; d; d = d->next) {
-        d->invalid = 1;
         d->layout_gen++;
+        d->paint_all = 1;
+        for (uint32_t i = 0; i < d->screen_cnt; i++)
+            d->screens[i]->lay_dirty = 1;
+        if (d->top_layer)
+            d->top_layer->lay_dirty = 1;
+        if (d->sys_layer)
+            d->sys_layer->lay_dirty = 1;
     }
+}
+
+void _lv_style_changed(void) {
+    for (lv_disp_t *d = disp_head; d; d = d->next)
+        d->invalid = 1;
+    all_changed();
 }
 
 static inline int64_t area_size(const lv_area_t *a) {
@@ -57,7 +70,12 @@ void _lv_disp_inv_area(lv_disp_t *d, const lv_area_t *area) {
 
 /* Whatever a tree covers on its display, in the areas its objects last
  * painted and the areas they cover now. */
-static void note_moves(lv_disp_t *d, lv_obj_t *obj, bool visible) {
+static void note_moves(lv_disp_t *d, lv_obj_t *obj, bool visible, bool all) {
+    /* Only what layout placed anew can have moved (placing reaches an
+     * object only through its parent). */
+    if (!all && !obj->paint_check)
+        return;
+    obj->paint_check = 0;
     visible = visible && !(obj->flags & LV_OBJ_FLAG_HIDDEN);
     lv_area_t now = {0, 0, -1, -1};
     if (visible)
@@ -70,7 +88,7 @@ static void note_moves(lv_disp_t *d, lv_obj_t *obj, bool visible) {
         obj->painted = now;
     }
     for (uint32_t i = 0; i < obj->child_cnt; i++)
-        note_moves(d, obj->children[i], visible);
+        note_moves(d, obj->children[i], visible, all);
 }
 
 static lv_disp_t *shown_on(const lv_obj_t *obj) {
@@ -84,21 +102,25 @@ static lv_disp_t *shown_on(const lv_obj_t *obj) {
 }
 
 void _lv_obj_invalidate_painted(const lv_obj_t *obj) {
+    /* Even when the whole frame is redrawn: painted must follow. */
     lv_disp_t *d = shown_on(obj);
-    if (!d || d->invalid)
+    if (!d)
         return;
     if (obj->painted.x2 >= obj->painted.x1)
         _lv_disp_inv_area(d, &obj->painted);
-    lv_area_t now;
+    lv_area_t now = {0, 0, -1, -1};
     if (!(obj->flags & LV_OBJ_FLAG_HIDDEN)) {
         _lv_obj_get_paint_area(obj, &now);
         _lv_disp_inv_area(d, &now);
     }
+    /* Both are redrawn: a later change need not redraw the old area again,
+     * and one that shrinks what it paints knows what it painted. */
+    lv_area_t old = obj->painted;
+    ((lv_obj_t *)obj)->painted = now;
     /* Children drawn outside their parent are repainted too. */
     for (uint32_t i = 0; i < obj->child_cnt; i++) {
         const lv_area_t *c = &obj->children[i]->painted;
-        if (c->x2 >= c->x1 && (c->x1 < obj->painted.x1 || c->y1 < obj->painted.y1 ||
-                               c->x2 > obj->painted.x2 || c->y2 > obj->painted.y2))
+        if (c->x2 >= c->x1 && (c->x1 < old.x1 || c->y1 < old.y1 || c->x2 > old.x2 || c->y2 > old.y2))
             _lv_obj_invalidate_painted(obj->children[i]);
     }
 }
@@ -157,15 +179,21 @@ void _lv_style_prop_changed(lv_style_prop_t prop) {
         _lv_style_changed();
         return;
     }
-    for (lv_disp_t *d = disp_head; d; d = d->next)
+    for (lv_disp_t *d = disp_head; d; d = d->next) {
         d->invalid = 1;
+        d->paint_all = 1;
+    }
 }
 
 void _lv_obj_changed(const lv_obj_t *obj) {
+    if (!obj) {
+        all_changed();
+        return;
+    }
     for (lv_disp_t *d = disp_head; d; d = d->next)
         d->layout_gen++;
-    if (obj)
-        _lv_obj_invalidate_painted(obj);
+    _lv_obj_mark_layout((lv_obj_t *)obj);
+    _lv_obj_invalidate_painted(obj);
 }
 
 void lv_disp_draw_buf_init(lv_disp_draw_buf_t *draw_buf, void *buf1, void *buf2, uint32_t size_in_px_cnt) {
@@ -225,6 +253,7 @@ lv_disp_t *lv_disp_drv_register(lv_disp_drv_t *driver) {
     disp->sys_layer = make_layer(disp);
     disp->invalid = 1;
     disp->layout_gen = 1;
+    disp->paint_all = 1;
     disp->last_activity_time = lv_tick_get();
     if (prev_def)
         disp_def = prev_def;
@@ -350,6 +379,9 @@ void lv_disp_load_scr(lv_obj_t *scr) {
     d->act_scr = scr;
     d->invalid = 1;
     d->layout_gen++;
+    /* What it painted while not shown was not followed. */
+    d->paint_all = 1;
+    scr->lay_dirty = 1;
     lv_event_send(scr, LV_EVENT_SCREEN_LOADED, NULL);
     if (old && d->prev_scr == old)
         lv_event_send(old, LV_EVENT_SCREEN_UNLOADED, NULL);
@@ -383,6 +415,7 @@ void lv_disp_set_bg_color(lv_disp_t *disp, lv_color_t color) {
         disp = disp_def;
     disp->bg_color = color;
     disp->invalid = 1;
+    disp->paint_all = 1;
 }
 
 void lv_disp_set_bg_opa(lv_disp_t *disp, lv_opa_t opa) {
@@ -413,13 +446,12 @@ void _lv_disp_refr_timer(lv_timer_t *timer) {
     lv_disp_t *disp = timer->user_data;
     lv_disp_draw_buf_t *db = disp->driver->draw_buf;
     _lv_disp_update_layout(disp);
-    if (disp->painted_gen != disp->layout_gen) {
-        disp->painted_gen = disp->layout_gen;
-        lv_obj_t *trees[] = {disp->act_scr, disp->top_layer, disp->sys_layer};
-        for (int i = 0; i < 3; i++)
-            if (trees[i])
-                note_moves(disp, trees[i], true);
-    }
+    lv_obj_t *trees[] = {disp->act_scr, disp->top_layer, disp->sys_layer};
+    bool all = disp->paint_all;
+    disp->paint_all = 0;
+    for (int i = 0; i < 3; i++)
+        if (trees[i])
+            note_moves(disp, trees[i], true, all);
     if (!disp->invalid && disp->inv_cnt == 0)
         return;
     /* With two buffers the next frame goes into the one not being sent; with

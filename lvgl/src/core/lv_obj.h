@@ -249,12 +249,24 @@ struct _lv_obj_t {
     lv_coord_t layout_x; /* set by a flex parent, relative to its content box */
     lv_coord_t layout_y;
     uint32_t layout_stamp; /* on screens: the layout generation they are up to date with */
+    /* What the last sizing and placing were given, so that a pass redoes
+     * only what a change reaches (see lv_obj_pos.c). */
+    lv_coord_t lay_in[4];  /* parent content width and height, forced width and height */
+    lv_coord_t lay_out[2]; /* the size that sizing gave */
+    lv_coord_t lay_nat[4]; /* the last unforced sizing: its inputs and size */
+    lv_point_t lay_at;     /* where the last placing put it, before translation */
     lv_area_t painted;     /* what its last drawing may have covered (x2 < x1: nothing) */
     lv_obj_flag_t flags;
     lv_state_t state;
     uint8_t scrollbar_mode : 2;
     uint8_t scroll_dir : 4;
     uint8_t being_deleted : 1;
+    uint8_t lay_dirty : 1;       /* size again, with everything below */
+    uint8_t lay_child_dirty : 1; /* something below is to be sized again */
+    uint8_t lay_nat_valid : 1;   /* lay_nat holds a result */
+    uint8_t lay_stale : 1;       /* size is lay_nat's, the children were laid out for lay_in */
+    uint8_t lay_place : 1;       /* sized anew: to be placed again */
+    uint8_t paint_check : 1;     /* placed since its painted area was last compared */
 };
 
 extern const lv_obj_class_t lv_obj_class;
@@ -546,7 +558,7 @@ typedef struct _lv_disp_t {
     uint8_t inv_cnt;     /* areas to redraw, when not the whole frame */
     lv_area_t inv_areas[LV_INV_BUF_SIZE];
     uint32_t layout_gen;  /* raised by every change that can move or resize */
-    uint32_t painted_gen; /* the layout generation whose moves were last invalidated */
+    uint8_t paint_all : 1; /* compare every object's painted area at the next frame */
     lv_color_t bg_color;
     lv_opa_t bg_opa;
     uint32_t last_activity_time;

@@ -379,7 +379,44 @@ static void children_extent(lv_obj_t *obj, lv_coord_t cw, lv_coord_t ch, lv_coor
     *eh = h;
 }
 
+void _lv_obj_mark_layout(lv_obj_t *obj) {
+    obj->lay_dirty = 1;
+    /* All the way up: a pass may have cleared an ancestor above one still marked. */
+    for (lv_obj_t *p = obj->parent; p; p = p->parent)
+        p->lay_child_dirty = 1;
+}
+
+/* Sizing is redone only where a change reaches: an object that is not marked
+ * and gets what it got last time keeps its size and its children's layout.
+ * A flex item that grows is sized twice per pass (unforced, then forced);
+ * the unforced result is kept apart so that both calls can be answered. */
+static bool size_cached(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t force_w, lv_coord_t force_h) {
+    if (obj->lay_dirty || obj->lay_child_dirty)
+        return false;
+    if (pw == obj->lay_in[0] && ph == obj->lay_in[1] && force_w == obj->lay_in[2] && force_h == obj->lay_in[3]) {
+        obj->layout_w = obj->lay_out[0];
+        obj->layout_h = obj->lay_out[1];
+        obj->lay_stale = 0;
+        return true;
+    }
+    if (force_w < 0 && force_h < 0 && obj->lay_nat_valid && pw == obj->lay_nat[0] && ph == obj->lay_nat[1]) {
+        /* The children stay laid out for lay_in until placing settles it. */
+        obj->layout_w = obj->lay_nat[2];
+        obj->layout_h = obj->lay_nat[3];
+        obj->lay_stale = 1;
+        return true;
+    }
+    return false;
+}
+
 static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t force_w, lv_coord_t force_h) {
+    if (size_cached(obj, pw, ph, force_w, force_h))
+        return;
+    /* Cleared first: a change made by a handler during the pass marks again. */
+    bool dirty = obj->lay_dirty;
+    obj->lay_dirty = obj->lay_child_dirty = obj->lay_stale = 0;
+    obj->lay_nat_valid = 0;
+    obj->lay_place = 1;
     lv_coord_t sw = lv_obj_get_style_width(obj, 0), sh = lv_obj_get_style_height(obj, 0);
     lv_coord_t b = border_w(obj);
     lv_coord_t pad_h =
@@ -402,8 +439,12 @@ static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t for
     /* Children first: a content-sized object needs their sizes. */
     lv_coord_t cw = w >= 0 ? (lv_coord_t)(w - pad_h) : -1;
     lv_coord_t ch = h >= 0 ? (lv_coord_t)(h - pad_v) : -1;
-    for (uint32_t i = 0; i < obj->child_cnt; i++)
+    for (uint32_t i = 0; i < obj->child_cnt; i++) {
+        /* Inherited properties may have changed for the whole subtree. */
+        if (dirty)
+            obj->children[i]->lay_dirty = 1;
         size_obj(obj->children[i], cw, ch, -1, -1);
+    }
 
     lv_point_t self = {0, 0};
     _lv_self_size_avail_w =
@@ -434,9 +475,35 @@ static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t for
     obj->layout_h = h;
     if (has_flex(obj))
         flex_layout(obj, cw, ch);
+    obj->lay_in[0] = pw;
+    obj->lay_in[1] = ph;
+    obj->lay_in[2] = force_w;
+    obj->lay_in[3] = force_h;
+    obj->lay_out[0] = w;
+    obj->lay_out[1] = h;
+    if (force_w < 0 && force_h < 0) {
+        obj->lay_nat[0] = pw;
+        obj->lay_nat[1] = ph;
+        obj->lay_nat[2] = w;
+        obj->lay_nat[3] = h;
+        obj->lay_nat_valid = 1;
+    }
 }
 
 static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
+    /* Its last size came from a cache whose children were laid out for
+     * another size: lay them out for this one. */
+    if (obj->lay_stale) {
+        obj->lay_child_dirty = 1;
+        size_obj(obj, obj->lay_nat[0], obj->lay_nat[1], -1, -1);
+    }
+    /* Not sized anew and where it was: its whole subtree is where it was. */
+    if (!obj->lay_place && x == obj->lay_at.x && y == obj->lay_at.y)
+        return;
+    obj->lay_place = 0;
+    obj->lay_at.x = x;
+    obj->lay_at.y = y;
+    obj->paint_check = 1;
     lv_coord_t ow = lv_area_get_width(&obj->coords), oh = lv_area_get_height(&obj->coords);
     x = (lv_coord_t)(x + lv_obj_get_style_translate_x(obj, 0));
     y = (lv_coord_t)(y + lv_obj_get_style_translate_y(obj, 0));
