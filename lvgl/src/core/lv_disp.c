@@ -192,7 +192,14 @@ void _lv_obj_changed(const lv_obj_t *obj) {
     }
     for (lv_disp_t *d = disp_head; d; d = d->next)
         d->layout_gen++;
-    _lv_obj_mark_layout((lv_obj_t *)obj);
+    _lv_obj_mark_layout((lv_obj_t *)obj, false);
+    _lv_obj_invalidate_painted(obj);
+}
+
+void _lv_obj_content_changed(lv_obj_t *obj) {
+    for (lv_disp_t *d = disp_head; d; d = d->next)
+        d->layout_gen++;
+    _lv_obj_mark_layout(obj, true);
     _lv_obj_invalidate_painted(obj);
 }
 

@@ -241,6 +241,8 @@ struct _lv_obj_t {
     uint32_t event_dsc_cnt;
     _lv_obj_style_t *styles;
     uint32_t style_cnt;
+    uint64_t style_has[2];  /* properties any of its styles may hold */
+    uint32_t style_has_gen; /* the _lv_style_add_gen style_has was gathered at */
     void *user_data;
     lv_area_t coords;
     lv_point_t scroll;   /* how far the content is scrolled */
@@ -263,6 +265,7 @@ struct _lv_obj_t {
     uint8_t being_deleted : 1;
     uint8_t lay_dirty : 1;       /* size again, with everything below */
     uint8_t lay_child_dirty : 1; /* something below is to be sized again */
+    uint8_t lay_self_only : 1;   /* marked only because its own content changed */
     uint8_t lay_nat_valid : 1;   /* lay_nat holds a result */
     uint8_t lay_stale : 1;       /* size is lay_nat's, the children were laid out for lay_in */
     uint8_t lay_place : 1;       /* sized anew: to be placed again */

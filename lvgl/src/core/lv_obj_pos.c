@@ -379,7 +379,8 @@ static void children_extent(lv_obj_t *obj, lv_coord_t cw, lv_coord_t ch, lv_coor
     *eh = h;
 }
 
-void _lv_obj_mark_layout(lv_obj_t *obj) {
+void _lv_obj_mark_layout(lv_obj_t *obj, bool self_only) {
+    obj->lay_self_only = self_only && (!obj->lay_dirty || obj->lay_self_only);
     obj->lay_dirty = 1;
     /* All the way up: a pass may have cleared an ancestor above one still marked. */
     for (lv_obj_t *p = obj->parent; p; p = p->parent)
@@ -409,13 +410,58 @@ static bool size_cached(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t 
     return false;
 }
 
+static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t force_w, lv_coord_t force_h);
+
+/* Sizes again, with what they got last time, the children that are marked;
+ * true when each comes out as it was in both the unforced and the last call,
+ * which is all the object's own sizing took from them. */
+static bool marked_children_kept(lv_obj_t *obj) {
+    for (uint32_t i = 0; i < obj->child_cnt; i++) {
+        lv_obj_t *c = obj->children[i];
+        if (!c->lay_dirty && !c->lay_child_dirty)
+            continue;
+        /* A change of its place or flags concerns the parent's own sizing. */
+        if (c->lay_dirty && !c->lay_self_only)
+            return false;
+        if (c->lay_stale)
+            return false;
+        lv_coord_t in[4], out[2], nat[4];
+        bool had_nat = c->lay_nat_valid;
+        memcpy(in, c->lay_in, sizeof(in));
+        memcpy(out, c->lay_out, sizeof(out));
+        memcpy(nat, c->lay_nat, sizeof(nat));
+        if (had_nat && (nat[0] != in[0] || nat[1] != in[1] || in[2] >= 0 || in[3] >= 0)) {
+            size_obj(c, nat[0], nat[1], -1, -1);
+            if (c->layout_w != nat[2] || c->layout_h != nat[3])
+                return false;
+        }
+        size_obj(c, in[0], in[1], in[2], in[3]);
+        if (c->layout_w != out[0] || c->layout_h != out[1])
+            return false;
+    }
+    return true;
+}
+
 static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t force_w, lv_coord_t force_h) {
     if (size_cached(obj, pw, ph, force_w, force_h))
         return;
+    /* Only something below changed, and it keeps the size this object saw:
+     * this object's sizing stands (LVGL's rule: the parent's layout again
+     * only when a child's size changed). */
+    if (!obj->lay_dirty && !obj->lay_stale && pw == obj->lay_in[0] && ph == obj->lay_in[1] &&
+        force_w == obj->lay_in[2] && force_h == obj->lay_in[3] && marked_children_kept(obj)) {
+        obj->lay_child_dirty = 0;
+        obj->layout_w = obj->lay_out[0];
+        obj->layout_h = obj->lay_out[1];
+        obj->lay_place = 1;
+        return;
+    }
     /* Cleared first: a change made by a handler during the pass marks again. */
-    bool dirty = obj->lay_dirty;
-    obj->lay_dirty = obj->lay_child_dirty = obj->lay_stale = 0;
-    obj->lay_nat_valid = 0;
+    bool dirty = obj->lay_dirty && !obj->lay_self_only;
+    /* Other inputs alone leave the unforced result as it was. */
+    if (obj->lay_dirty || obj->lay_child_dirty)
+        obj->lay_nat_valid = 0;
+    obj->lay_dirty = obj->lay_child_dirty = obj->lay_stale = obj->lay_self_only = 0;
     obj->lay_place = 1;
     lv_coord_t sw = lv_obj_get_style_width(obj, 0), sh = lv_obj_get_style_height(obj, 0);
     lv_coord_t b = border_w(obj);

@@ -17,6 +17,7 @@ static bool insert_style(lv_obj_t *obj, uint32_t at, const lv_style_t *style, lv
     if (!s)
         return false;
     obj->styles = s;
+    _lv_style_add_gen++;
     memmove(&s[at + 1], &s[at], (obj->style_cnt - at) * sizeof(*s));
     s[at].style = style;
     s[at].selector = selector;
@@ -269,6 +270,20 @@ void _lv_obj_style_transitions_del(lv_obj_t *obj) {
 static bool get_prop_core(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop, lv_style_value_t *v) {
     if (transitions_active && transition_value(obj, part, prop, v))
         return true;
+    /* Most look-ups are for properties none of its styles hold. */
+    if (prop < 128) {
+        if (obj->style_has_gen != _lv_style_add_gen) {
+            lv_obj_t *o = (lv_obj_t *)obj;
+            o->style_has[0] = o->style_has[1] = 0;
+            for (uint32_t i = 0; i < obj->style_cnt; i++) {
+                o->style_has[0] |= obj->styles[i].style->has[0];
+                o->style_has[1] |= obj->styles[i].style->has[1];
+            }
+            o->style_has_gen = _lv_style_add_gen;
+        }
+        if (!((obj->style_has[prop >> 6] >> (prop & 63)) & 1))
+            return false;
+    }
     int32_t best = -1;
     lv_state_t state = obj->state;
     for (uint32_t i = 0; i < obj->style_cnt; i++) {

@@ -15,8 +15,12 @@ void _lv_style_prop_changed(lv_style_prop_t prop);
 /* The object's size or place may have changed (NULL: anything may have):
  * lay it out again with its subtree, and repaint. */
 void _lv_obj_changed(const lv_obj_t *obj);
-/* Marks the object and its subtree for the next layout pass. */
-void _lv_obj_mark_layout(lv_obj_t *obj);
+/* Marks the object and its subtree for the next layout pass (self_only:
+ * only its own content changed, such as a label's text). */
+void _lv_obj_mark_layout(lv_obj_t *obj, bool self_only);
+/* Its own content changed: lay it out again, its parent only if its size
+ * changes; and repaint. */
+void _lv_obj_content_changed(lv_obj_t *obj);
 /* The object whose local style is being changed (NULL: a shared style). */
 extern const lv_obj_t *_lv_style_local_owner;
 /* Redraw an area of the display in the next frame (the whole frame when

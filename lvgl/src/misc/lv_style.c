@@ -6,6 +6,8 @@
 void _lv_style_changed(void);
 void _lv_style_prop_changed(lv_style_prop_t prop);
 
+uint32_t _lv_style_add_gen = 1;
+
 static const uint8_t inherited[_LV_STYLE_NUM_BUILT_IN_PROPS] = {
 #define _LV_INH(l, U, t, f, i, d) [LV_STYLE_##U] = i,
     _LV_STYLE_PROPS(_LV_INH)
@@ -53,6 +55,7 @@ void lv_style_set_prop(lv_style_t *style, lv_style_prop_t prop, lv_style_value_t
         style->capacity = cap;
     }
     style->has[prop >> 6] |= 1ULL << (prop & 63);
+    _lv_style_add_gen++;
     style->entries[style->count].prop = prop;
     style->entries[style->count].value = value;
     style->count++;

@@ -244,6 +244,10 @@ typedef struct {
     uint64_t has[2]; /* one bit per property held, for a quick miss */
 } lv_style_t;
 
+/* Raised whenever a style gains a property or an object a style, so that
+ * objects know when to gather again which properties their styles hold. */
+extern uint32_t _lv_style_add_gen;
+
 static inline bool _lv_style_may_have(const lv_style_t *style, lv_style_prop_t prop) {
     return (style->has[prop >> 6] >> (prop & 63)) & 1;
 }

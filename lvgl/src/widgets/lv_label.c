@@ -70,7 +70,7 @@ static void text_changed(lv_obj_t *obj) {
             return;
         }
     }
-    _lv_obj_changed(obj);
+    _lv_obj_content_changed(obj);
 }
 
 void lv_label_set_text(lv_obj_t *obj, const char *text) {
