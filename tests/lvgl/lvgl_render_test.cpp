@@ -167,6 +167,7 @@ void build_part_scene() {
     s.grow = lv_label_create(s.row);
     lv_label_set_text(s.grow, "Grows");
     lv_obj_set_flex_grow(s.grow, 1);
+    lv_label_set_long_mode(s.grow, LV_LABEL_LONG_CLIP);
     lv_obj_set_style_text_align(s.grow, LV_TEXT_ALIGN_CENTER, 0);
     lv_label_set_text(lv_label_create(s.row), "end");
     s.bar = lv_bar_create(scr);
@@ -221,6 +222,7 @@ const std::vector<std::pair<const char *, void (*)()>> part_steps = {
     {"grow item text", [] { lv_label_set_text(g_scene.grow, "G"); }},
     {"row width", [] { lv_obj_set_width(g_scene.row, 100); }},
     {"row sized by content", [] { lv_obj_set_width(g_scene.row, LV_SIZE_CONTENT); }},
+    {"grow item text in a row sized by content", [] { lv_label_set_text(g_scene.grow, "Grows again"); }},
     {"shown in flex", [] { lv_obj_clear_flag(g_scene.top, LV_OBJ_FLAG_HIDDEN); }},
 };
 

@@ -416,6 +416,10 @@ static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t for
  * true when each comes out as it was in both the unforced and the last call,
  * which is all the object's own sizing took from them. */
 static bool marked_children_kept(lv_obj_t *obj) {
+    /* Whether its own width and height were known before its children were
+     * measured, as sizing found them last time. */
+    bool w_known = obj->lay_in[2] >= 0 || lv_obj_get_style_width(obj, 0) != LV_SIZE_CONTENT;
+    bool h_known = obj->lay_in[3] >= 0 || lv_obj_get_style_height(obj, 0) != LV_SIZE_CONTENT;
     for (uint32_t i = 0; i < obj->child_cnt; i++) {
         lv_obj_t *c = obj->children[i];
         if (!c->lay_dirty && !c->lay_child_dirty)
@@ -432,7 +436,10 @@ static bool marked_children_kept(lv_obj_t *obj) {
         memcpy(nat, c->lay_nat, sizeof(nat));
         if (had_nat && (nat[0] != in[0] || nat[1] != in[1] || in[2] >= 0 || in[3] >= 0)) {
             size_obj(c, nat[0], nat[1], -1, -1);
-            if (c->layout_w != nat[2] || c->layout_h != nat[3])
+            /* A growing flex item's unforced main size counts only while
+             * the container's main size is not known yet. */
+            bool use_w = !(in[2] >= 0 && w_known), use_h = !(in[3] >= 0 && h_known);
+            if ((use_w && c->layout_w != nat[2]) || (use_h && c->layout_h != nat[3]))
                 return false;
         }
         size_obj(c, in[0], in[1], in[2], in[3]);
