@@ -130,11 +130,15 @@ long rss_kib(pid_t pid) {
     return kib;
 }
 
-// Hears the display's heartbeats and keeps the largest gap.
+// Hears the display's heartbeats and keeps the largest gap. It counts
+// every frame it hears: the virtual bus drops frames for a listener that
+// falls behind (as a receiver that overflows), so a phase in which it heard
+// fewer frames than were sent may have lost a heartbeat on the way, and its
+// gap then says nothing of the display.
 struct HeartbeatWatch {
     CanNode node;
     std::atomic<bool> stop{false};
-    std::atomic<uint64_t> last_us{0}, worst_gap_us{0}, beats{0};
+    std::atomic<uint64_t> last_us{0}, worst_gap_us{0}, beats{0}, heard{0};
     std::thread thread;
 
     bool start() {
@@ -143,8 +147,10 @@ struct HeartbeatWatch {
         thread = std::thread([this] {
             while (!stop) {
                 CANBUS_FRAME_T f;
-                if (node.receive(&f, 50) != 1 || (f.can_id & CANBUS_EFF_MASK) != HEARTBEAT_ID ||
-                    (f.can_id & CANBUS_EFF_FLAG))
+                if (node.receive(&f, 50) != 1)
+                    continue;
+                ++heard;
+                if ((f.can_id & CANBUS_EFF_MASK) != HEARTBEAT_ID || (f.can_id & CANBUS_EFF_FLAG))
                     continue;
                 uint64_t now = os_clock_now_us();
                 uint64_t last = last_us.exchange(now);
@@ -158,6 +164,7 @@ struct HeartbeatWatch {
     void reset() {
         worst_gap_us = 0;
         beats = 0;
+        heard = 0;
     }
     ~HeartbeatWatch() {
         stop = true;
@@ -225,8 +232,13 @@ CANBUS_FRAME_T load_frame(bool bitmaps, std::mt19937 &rng, uint64_t i) {
     f.len = uint8_t(rng() % 9);
     for (uint8_t &b : f.data)
         b = uint8_t(rng());
-    if (f.can_id == 0x702)
+    if (f.can_id == 0x702) {
         f.data[0] = uint8_t(rng() % 6); // a real state: a flood of 7s would hide the screens
+        // Day: the MCM's night flag follows the light of day, and every
+        // flip of it is a settings save with its syncs (the key beep goes
+        // with it), which would measure the disk rather than the bus.
+        f.data[1] &= uint8_t(~0x10);
+    }
     return f;
 }
 
@@ -257,7 +269,7 @@ std::vector<std::pair<std::string, double>> thread_cpu(pid_t pid) {
 struct PhaseResult {
     std::string threads;
     double cpu_share, poll_share, seconds;
-    uint64_t worst_gap_us, beats, frames;
+    uint64_t worst_gap_us, beats, frames, heard;
     long rss_kib;
 };
 
@@ -294,6 +306,7 @@ PhaseResult run_phase(pid_t display, HeartbeatWatch &hb, double seconds, int loa
     r.worst_gap_us = hb.worst_gap_us;
     r.beats = hb.beats;
     r.frames = frames;
+    r.heard = hb.heard;
     r.rss_kib = rss_kib(display);
     for (const auto &[name, cpu] : thread_cpu(display))
         for (const auto &[name0, cpu0t] : threads0)
@@ -390,11 +403,22 @@ int main(int argc, char **argv) {
     printf("%-26s %9s %10s %13s %8s %10s %9s\n", "phase", "CPU", "poll thr.", "worst HB gap", "beats", "frames/s",
            "RSS KiB");
     const char *names[] = {"idle", "full load, bitmaps", "full load, random mix"};
+    double idle_rate = 0;
     for (int load = 0; load < 3; load++) {
         PhaseResult r = run_phase(display, hb, seconds, load);
         printf("%-26s %8.2f%% %9.2f%% %10.1f ms %8llu %10.0f %9ld\n", names[load], r.cpu_share * 100,
                r.poll_share * 100, double(r.worst_gap_us) / 1000.0, (unsigned long long)r.beats,
                double(r.frames) / r.seconds, r.rss_kib);
+        // Frames heard beyond the load: the MCM simulator's and the
+        // display's own, at the rate the idle phase heard them.
+        if (load == 0)
+            idle_rate = double(r.heard) / r.seconds;
+        const double expected = double(r.frames) + idle_rate * r.seconds;
+        // That rate varies a little, and a few frames may still be on
+        // the way: a shortfall past 1 % is a listener that fell behind.
+        if (double(r.heard) < 0.99 * expected)
+            printf("    the listener heard %llu of about %.0f frames: a heartbeat may have been lost with the rest\n",
+                   (unsigned long long)r.heard, expected);
         if (verbose)
             printf("    threads: %s\n", r.threads.c_str());
         fflush(stdout);

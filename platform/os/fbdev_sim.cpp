@@ -50,28 +50,25 @@ std::string record_text(const SIM_RECORD_T &rec) {
     return std::string(text, static_cast<size_t>(n));
 }
 
-// The whole file, or false.
-bool read_text(const std::string &path, std::string *out) {
-    int fd = os_file_open(path, O_RDONLY);
-    if (fd < 0)
-        return false;
+// The whole file through an open descriptor, or false.
+bool read_text(int fd, std::string *out) {
     char buf[1024];
     ssize_t n;
     while ((n = pread(fd, buf, sizeof buf, 0)) < 0 && errno == EINTR) {
     }
-    close(fd);
     if (n < 0)
         return false;
     out->assign(buf, static_cast<size_t>(n));
     return true;
 }
 
-int read_record(const std::string &path, SIM_RECORD_T *rec) {
-    // A pan rewrites the record in place: two reads that agree are a whole one.
+// The record behind an open descriptor. A pan rewrites it in place: two
+// reads that agree are a whole one.
+int read_record(int fd, SIM_RECORD_T *rec) {
     std::string text, again;
-    if (!read_text(path, &text))
+    if (!read_text(fd, &text))
         return -1;
-    for (int i = 0; i < 5 && read_text(path, &again) && again != text; i++)
+    for (int i = 0; i < 5 && read_text(fd, &again) && again != text; i++)
         text = again;
     *rec = {};
     char key[32];
@@ -104,6 +101,15 @@ int read_record(const std::string &path, SIM_RECORD_T *rec) {
     return 0;
 }
 
+int read_record(const std::string &path, SIM_RECORD_T *rec) {
+    int fd = os_file_open(path, O_RDONLY);
+    if (fd < 0)
+        return -1;
+    int r = read_record(fd, rec);
+    close(fd);
+    return r;
+}
+
 // Replaces the record through a rename, so a viewer never reads half of it.
 int write_record(const std::string &path, const SIM_RECORD_T &rec) {
     std::string tmp = path + ".tmp";
@@ -119,17 +125,15 @@ int write_record(const std::string &path, const SIM_RECORD_T &rec) {
     return 0;
 }
 
-// A pan changes one number every frame: rewritten in place, at the same
-// length, rather than by a new file and a rename, which the file system
-// makes wait for the disk. Readers take two agreeing reads.
-int update_record(const std::string &path, const SIM_RECORD_T &rec) {
+// A pan changes one number every frame: rewritten in place through the
+// descriptor it was read from, at the same length, rather than by a new
+// file and a rename, which the file system makes wait for the disk.
+// Readers take two agreeing reads.
+int update_record(int fd, const std::string &path, const SIM_RECORD_T &rec) {
     const std::string text = record_text(rec);
-    int fd = os_file_open(path, O_WRONLY);
     struct stat st;
-    bool done = fd >= 0 && fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == text.size() &&
+    bool done = fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == text.size() &&
                 pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
-    if (fd >= 0)
-        close(fd);
     return done ? 0 : write_record(path, rec);
 }
 
@@ -257,15 +261,27 @@ int sim_pan_display(int fd, const fb_var_screeninfo *info) {
         errno = EFAULT;
         return -1;
     }
-    if (info_of(fd, &path) != 0 || read_record(path, &rec) != 0)
+    if (info_of(fd, &path) != 0)
         return -1;
+    int rfd = os_file_open(path, O_RDWR);
+    if (rfd < 0) // not writable in place: read here, replaced by a rename
+        rfd = os_file_open(path, O_RDONLY);
+    if (rfd < 0)
+        return -1;
+    int r = read_record(rfd, &rec);
     // The kernel refuses an offset that would scan out rows past the memory.
-    if (info->yoffset > rec.yres_virtual - rec.yres) {
+    if (r == 0 && info->yoffset > rec.yres_virtual - rec.yres) {
         errno = EINVAL;
-        return -1;
+        r = -1;
     }
-    rec.yoffset = info->yoffset;
-    return update_record(path, rec);
+    if (r == 0) {
+        rec.yoffset = info->yoffset;
+        r = update_record(rfd, path, rec);
+    }
+    int e = errno;
+    close(rfd);
+    errno = e;
+    return r;
 }
 
 int sim_wait_for_vsync(int fd) {

@@ -12,6 +12,7 @@
 
 namespace {
 
+const char *const kPwmClass = "/sys/class/pwm/";
 const char *const kPwmChip = "/sys/class/pwm/pwmchip0";
 // Channels of the simulated chip, as "npwm" reports them.
 constexpr int kPwmChannels = 8;
@@ -28,9 +29,11 @@ void put_default(const std::string &host_path, const char *text) {
 }
 
 // The chip's own files, which a fresh root lacks; no channel is exported.
-// Every attribute access comes here (the CAN counters every frame), so a
-// chip already in place costs one look.
-void prepare_pwm_chip() {
+// Only accesses under the PWM class come here: the CAN counters, read
+// every frame, need no chip.
+void prepare_pwm_chip(const char *path) {
+    if (strncmp(path, kPwmClass, strlen(kPwmClass)) != 0)
+        return;
     std::string chip = os_path(kPwmChip);
     struct stat st;
     if (stat((chip + "/npwm").c_str(), &st) == 0)
@@ -61,12 +64,12 @@ void export_pwm_channel(const std::string &export_path, const char *value, size_
 bool is_pwm_export(const char *path) {
     std::string p(path);
     std::string suffix = "/export";
-    return p.compare(0, strlen("/sys/class/pwm/"), "/sys/class/pwm/") == 0 && p.size() > suffix.size() &&
+    return p.compare(0, strlen(kPwmClass), kPwmClass) == 0 && p.size() > suffix.size() &&
            p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 SYSATTR_RESULT_T sim_write(const char *path, const char *value, size_t len) {
-    prepare_pwm_chip();
+    prepare_pwm_chip(path);
     std::string host = os_path(path);
     // Like sysfs, a missing attribute is not created by writing it.
     int fd = open(host.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -90,7 +93,7 @@ SYSATTR_RESULT_T sim_write(const char *path, const char *value, size_t len) {
 }
 
 SYSATTR_RESULT_T sim_read(const char *path, char *dst, size_t size) {
-    prepare_pwm_chip();
+    prepare_pwm_chip(path);
     int fd = open(os_path(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return SYSATTR_ERR_OPEN;
@@ -118,7 +121,7 @@ SYSATTR_RESULT_T sim_read(const char *path, char *dst, size_t size) {
 }
 
 int sim_is_dir(const char *path) {
-    prepare_pwm_chip();
+    prepare_pwm_chip(path);
     return is_dir(os_path(path)) ? 1 : 0;
 }
 
