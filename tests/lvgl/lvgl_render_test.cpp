@@ -125,7 +125,7 @@ namespace {
 // A screen with something of every kind the frames redraw in part.
 struct PartScene {
     lv_obj_t *label, *moved, *img, *list, *btn, *bar, *spinner, *mbox = nullptr, *extra = nullptr;
-    lv_obj_t *first_btn, *column, *top, *row, *grow;
+    lv_obj_t *first_btn, *column, *top, *below, *row, *grow, *centred, *right;
     lv_style_t shared;
 };
 PartScene g_scene;
@@ -158,7 +158,9 @@ void build_part_scene() {
     lv_obj_set_flex_flow(s.column, LV_FLEX_FLOW_COLUMN);
     s.top = lv_label_create(s.column);
     lv_label_set_text(s.top, "Top");
-    lv_label_set_text(lv_label_create(s.column), "Below");
+    s.below = lv_label_create(s.column);
+    lv_label_set_text(s.below, "Below");
+    lv_obj_set_flex_align(s.column, LV_FLEX_ALIGN_START, LV_FLEX_ALIGN_CENTER, LV_FLEX_ALIGN_START);
     s.row = lv_obj_create(scr);
     lv_obj_set_size(s.row, 130, LV_SIZE_CONTENT);
     lv_obj_set_pos(s.row, 100, 190);
@@ -170,6 +172,17 @@ void build_part_scene() {
     lv_label_set_long_mode(s.grow, LV_LABEL_LONG_CLIP);
     lv_obj_set_style_text_align(s.grow, LV_TEXT_ALIGN_CENTER, 0);
     lv_label_set_text(lv_label_create(s.row), "end");
+    // Labels of a fixed width whose texts change without changing their size.
+    s.centred = lv_label_create(scr);
+    lv_obj_set_width(s.centred, 110);
+    lv_obj_set_style_text_align(s.centred, LV_TEXT_ALIGN_CENTER, 0);
+    lv_label_set_text(s.centred, "Centred");
+    lv_obj_set_pos(s.centred, 180, 135);
+    s.right = lv_label_create(scr);
+    lv_obj_set_width(s.right, 110);
+    lv_obj_set_style_text_align(s.right, LV_TEXT_ALIGN_RIGHT, 0);
+    lv_label_set_text(s.right, "Right");
+    lv_obj_set_pos(s.right, 180, 215);
     s.bar = lv_bar_create(scr);
     lv_obj_set_size(s.bar, 120, 12);
     lv_obj_set_pos(s.bar, 180, 60);
@@ -224,6 +237,19 @@ const std::vector<std::pair<const char *, void (*)()>> part_steps = {
     {"row sized by content", [] { lv_obj_set_width(g_scene.row, LV_SIZE_CONTENT); }},
     {"grow item text in a row sized by content", [] { lv_label_set_text(g_scene.grow, "Grows again"); }},
     {"shown in flex", [] { lv_obj_clear_flag(g_scene.top, LV_OBJ_FLAG_HIDDEN); }},
+    {"centred text", [] { lv_label_set_text(g_scene.centred, "Centred text"); }},
+    {"centred text shorter", [] { lv_label_set_text(g_scene.centred, "C"); }},
+    {"right text", [] { lv_label_set_text(g_scene.right, "Right side"); }},
+    {"right text shorter", [] { lv_label_set_text(g_scene.right, "R"); }},
+    {"text that moves its label", [] { lv_label_set_text(g_scene.below, "Below 12"); }},
+    {"same size text after a move", [] { lv_label_set_text(g_scene.below, "Below 21"); }},
+    {"text in a list button again", [] { lv_label_set_text(lv_obj_get_child(g_scene.first_btn, -1), "Bat"); }},
+    {"text and place of a list button",
+     [] {
+         lv_label_set_text(lv_obj_get_child(g_scene.first_btn, -1), "Battery at 87");
+         lv_obj_set_style_pad_top(g_scene.list, 6, 0);
+     }},
+    {"shorter text in the list button", [] { lv_label_set_text(lv_obj_get_child(g_scene.first_btn, -1), "B"); }},
 };
 
 std::vector<uint16_t> copy_frame() {

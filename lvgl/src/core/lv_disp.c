@@ -80,12 +80,18 @@ static void note_moves(lv_disp_t *d, lv_obj_t *obj, bool visible, bool all) {
     lv_area_t now = {0, 0, -1, -1};
     if (visible)
         _lv_obj_get_paint_area(obj, &now);
-    if (memcmp(&now, &obj->painted, sizeof(now)) != 0) {
+    bool moved = memcmp(&now, &obj->painted, sizeof(now)) != 0;
+    if (moved) {
         if (obj->painted.x2 >= obj->painted.x1)
             _lv_disp_inv_area(d, &obj->painted);
         if (now.x2 >= now.x1)
             _lv_disp_inv_area(d, &now);
         obj->painted = now;
+    }
+    if (obj->text_changed) {
+        obj->text_changed = 0;
+        if (visible)
+            _lv_label_text_laid_out(obj, moved);
     }
     for (uint32_t i = 0; i < obj->child_cnt; i++)
         note_moves(d, obj->children[i], visible, all);
@@ -200,7 +206,8 @@ void _lv_obj_content_changed(lv_obj_t *obj) {
     for (lv_disp_t *d = disp_head; d; d = d->next)
         d->layout_gen++;
     _lv_obj_mark_layout(obj, true);
-    _lv_obj_invalidate_painted(obj);
+    /* Layout places it anew (it is marked), and note_moves repaints then. */
+    obj->text_changed = 1;
 }
 
 void lv_disp_draw_buf_init(lv_disp_draw_buf_t *draw_buf, void *buf1, void *buf2, uint32_t size_in_px_cnt) {
@@ -449,8 +456,14 @@ lv_timer_t *_lv_disp_get_refr_timer(lv_disp_t *disp) {
     return disp ? disp->refr_timer : NULL;
 }
 
+static void refresh(lv_disp_t *disp, bool always);
+
 void _lv_disp_refr_timer(lv_timer_t *timer) {
-    lv_disp_t *disp = timer->user_data;
+    refresh(timer->user_data, false);
+}
+
+/* always: a frame even when nothing changed (the frame as it is). */
+static void refresh(lv_disp_t *disp, bool always) {
     lv_disp_draw_buf_t *db = disp->driver->draw_buf;
     _lv_disp_update_layout(disp);
     lv_obj_t *trees[] = {disp->act_scr, disp->top_layer, disp->sys_layer};
@@ -459,8 +472,11 @@ void _lv_disp_refr_timer(lv_timer_t *timer) {
     for (int i = 0; i < 3; i++)
         if (trees[i])
             note_moves(disp, trees[i], true, all);
-    if (!disp->invalid && disp->inv_cnt == 0)
-        return;
+    if (!disp->invalid && disp->inv_cnt == 0) {
+        if (!always)
+            return;
+        disp->invalid = 1;
+    }
     /* With two buffers the next frame goes into the one not being sent; with
      * one, a frame still in flight waits for the next period. */
     if (db->flushing && !db->buf2)
@@ -482,8 +498,6 @@ void _lv_disp_refr_timer(lv_timer_t *timer) {
 void lv_refr_now(lv_disp_t *disp) {
     for (lv_disp_t *d = disp ? disp : disp_head; d; d = disp ? NULL : d->next) {
         /* A frame now, of whatever is invalid (nothing new: the frame as it is). */
-        if (d->inv_cnt == 0)
-            d->invalid = 1;
-        _lv_disp_refr_timer(d->refr_timer);
+        refresh(d, true);
     }
 }

@@ -270,6 +270,7 @@ struct _lv_obj_t {
     uint8_t lay_stale : 1;       /* size is lay_nat's, the children were laid out for lay_in */
     uint8_t lay_place : 1;       /* sized anew: to be placed again */
     uint8_t paint_check : 1;     /* placed since its painted area was last compared */
+    uint8_t text_changed : 1;    /* a label's new text waits for layout to be repainted */
 };
 
 extern const lv_obj_class_t lv_obj_class;

@@ -18,9 +18,12 @@ void _lv_obj_changed(const lv_obj_t *obj);
 /* Marks the object and its subtree for the next layout pass (self_only:
  * only its own content changed, such as a label's text). */
 void _lv_obj_mark_layout(lv_obj_t *obj, bool self_only);
-/* Its own content changed: lay it out again, its parent only if its size
- * changes; and repaint. */
+/* A label's text changed: lay it out again, its parent only if its size
+ * changes; after layout, repaint what it covered and covers. */
 void _lv_obj_content_changed(lv_obj_t *obj);
+/* After layout, for a label whose text changed: repaint the text's old and
+ * new span, or, when the layout moved it (and repainted it), note the span. */
+void _lv_label_text_laid_out(lv_obj_t *obj, bool moved);
 /* The object whose local style is being changed (NULL: a shared style). */
 extern const lv_obj_t *_lv_style_local_owner;
 /* Redraw an area of the display in the next frame (the whole frame when
@@ -153,6 +156,10 @@ lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *
  * for each line; true when c is part of a mark and not drawn. */
 enum { LV_TXT_CMD_STATE_WAIT, LV_TXT_CMD_STATE_PAR, LV_TXT_CMD_STATE_IN };
 bool _lv_txt_is_cmd(uint8_t *state, uint32_t c);
+
+/* How far any glyph of the font (and its fallbacks) may reach past its
+ * advance on either side; -1 when the font does not say. */
+lv_coord_t _lv_font_get_overhang(const lv_font_t *font);
 
 /* Theme */
 void _lv_theme_default_apply(lv_theme_t *th, lv_obj_t *obj);

@@ -171,3 +171,59 @@ static int8_t kern_value(const lv_font_fmt_txt_dsc_t *fdsc, uint32_t gid_left, u
         return 0;
     return kc->class_pair_values[(lc - 1) * kc->right_class_cnt + (rc - 1)];
 }
+
+/* The highest glyph id a descriptor's character maps reach. */
+static uint32_t last_glyph_id(const lv_font_fmt_txt_dsc_t *fdsc) {
+    uint32_t last = 0;
+    for (uint16_t i = 0; i < fdsc->cmap_num; i++) {
+        const lv_font_fmt_txt_cmap_t *c = &fdsc->cmaps[i];
+        uint32_t n = c->type == LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY || c->type == LV_FONT_FMT_TXT_CMAP_FORMAT0_FULL
+                         ? c->range_length
+                         : c->list_length;
+        for (uint32_t k = 0; k < n; k++) {
+            uint32_t id = c->glyph_id_start + k;
+            if (c->type == LV_FONT_FMT_TXT_CMAP_FORMAT0_FULL)
+                id = c->glyph_id_start + ((const uint8_t *)c->glyph_id_ofs_list)[k];
+            else if (c->type == LV_FONT_FMT_TXT_CMAP_SPARSE_FULL)
+                id = c->glyph_id_start + ((const uint16_t *)c->glyph_id_ofs_list)[k];
+            if (id > last)
+                last = id;
+        }
+    }
+    return last;
+}
+
+lv_coord_t _lv_font_get_overhang(const lv_font_t *font) {
+    /* Worked out once per font: fonts are constant. */
+    static struct {
+        const lv_font_t *font;
+        lv_coord_t overhang;
+    } known[16];
+    static uint32_t known_cnt;
+    for (uint32_t i = 0; i < known_cnt; i++)
+        if (known[i].font == font)
+            return known[i].overhang;
+    int32_t most = 0;
+    for (const lv_font_t *f = font; f && most >= 0; f = f->fallback) {
+        if (f->get_glyph_dsc != lv_font_get_glyph_dsc_fmt_txt || !f->dsc) {
+            most = -1;
+            break;
+        }
+        const lv_font_fmt_txt_dsc_t *fdsc = f->dsc;
+        uint32_t last = last_glyph_id(fdsc);
+        for (uint32_t id = 1; id <= last; id++) {
+            const lv_font_fmt_txt_glyph_dsc_t *g = &fdsc->glyph_dsc[id];
+            int32_t adv = ((int32_t)g->adv_w + 8) >> 4;
+            most = LV_MAX(most, -(int32_t)g->ofs_x);
+            most = LV_MAX(most, (int32_t)g->ofs_x + g->box_w - adv);
+        }
+    }
+    /* Rounding of the advance, and kerning that pulls the last letter back. */
+    lv_coord_t r = most < 0 ? -1 : (lv_coord_t)(most + 2);
+    if (known_cnt < 16) {
+        known[known_cnt].font = font;
+        known[known_cnt].overhang = r;
+        known_cnt++;
+    }
+    return r;
+}

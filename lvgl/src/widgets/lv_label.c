@@ -49,6 +49,53 @@ static void lv_label_destructor(const lv_obj_class_t *class_p, lv_obj_t *obj) {
 }
 
 static void measure(lv_obj_t *obj, lv_coord_t max_w, lv_point_t *size);
+static void anim_x(void *var, int32_t v);
+
+/* A new text of the same size: repaint the span the old and the new text
+ * cover where drawing places a single line plainly (left, centred or right
+ * in the content box), the whole label otherwise. */
+static void repaint_text(lv_obj_t *obj, lv_point_t size, bool invalidate) {
+    lv_label_t *l = (lv_label_t *)obj;
+    const lv_font_t *font = lv_obj_get_style_text_font(obj, 0);
+    lv_coord_t ls = lv_obj_get_style_text_letter_space(obj, 0);
+    lv_text_align_t align = lv_obj_get_style_text_align(obj, 0);
+    lv_area_t box;
+    lv_obj_get_content_coords(obj, &box);
+    lv_coord_t cw = lv_area_get_width(&box);
+    lv_coord_t over = font ? _lv_font_get_overhang(font) : -1;
+    bool plain = over >= 0 && !l->recolor && l->long_mode != LV_LABEL_LONG_DOT && ls >= 0 &&
+                 size.y == font->line_height && size.x <= cw && !lv_anim_get(obj, anim_x);
+    lv_coord_t x = align == LV_TEXT_ALIGN_CENTER  ? (lv_coord_t)((cw - size.x) / 2)
+                   : align == LV_TEXT_ALIGN_RIGHT ? (lv_coord_t)(cw - size.x)
+                                                  : 0;
+    lv_coord_t x1 = (lv_coord_t)(x - over), x2 = (lv_coord_t)(x + size.x - 1 + over);
+    if (!invalidate) {
+    } else if (plain && l->span_valid && l->span_font == font && l->span_cw == cw &&
+               l->span_letter_space == ls && l->span_align == align) {
+        lv_area_t a = {(lv_coord_t)(box.x1 + LV_MIN(x1, l->span_x1)), box.y1,
+                       (lv_coord_t)(box.x1 + LV_MAX(x2, l->span_x2)), box.y2};
+        /* Drawing clips the text to the content box. */
+        if (_lv_area_intersect(&a, &a, &box))
+            lv_obj_invalidate_area(obj, &a);
+    } else {
+        lv_obj_invalidate(obj);
+    }
+    l->span_valid = plain;
+    l->span_x1 = x1;
+    l->span_x2 = x2;
+    l->span_cw = cw;
+    l->span_letter_space = ls;
+    l->span_font = font;
+    l->span_align = align;
+}
+
+void _lv_label_text_laid_out(lv_obj_t *obj, bool moved) {
+    lv_area_t box;
+    lv_obj_get_content_coords(obj, &box);
+    lv_point_t size;
+    measure(obj, lv_area_get_width(&box), &size);
+    repaint_text(obj, size, !moved);
+}
 
 static void text_changed(lv_obj_t *obj) {
     lv_label_t *l = (lv_label_t *)obj;
@@ -66,7 +113,7 @@ static void text_changed(lv_obj_t *obj) {
         bool w_fixed = lv_obj_get_style_width(obj, 0) != LV_SIZE_CONTENT;
         bool h_fixed = lv_obj_get_style_height(obj, 0) != LV_SIZE_CONTENT;
         if ((w_fixed || now.x == old.x) && (h_fixed || now.y == old.y)) {
-            lv_obj_invalidate(obj);
+            repaint_text(obj, now, true);
             return;
         }
     }

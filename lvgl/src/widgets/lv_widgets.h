@@ -41,6 +41,13 @@ typedef struct {
     uint8_t recolor : 1;
     uint8_t expand : 1;
     uint8_t text_measured : 1;
+    uint8_t span_valid : 1;
+    /* Where the text is drawn across the content box, for repainting only
+     * that when the text changes; and what it was worked out for. */
+    lv_coord_t span_x1, span_x2;
+    lv_coord_t span_cw, span_letter_space;
+    const void *span_font;
+    lv_text_align_t span_align;
 } lv_label_t;
 
 extern const lv_obj_class_t lv_label_class;
