@@ -26,5 +26,7 @@ CANBUS_PACE_T *canbus_pace_open(const std::string &root, const std::string &bus_
 void canbus_pace_close(CANBUS_PACE_T *pace);
 
 // Waits until the frame has been on the wire after every frame before it,
-// on the host's monotonic clock. Does nothing for a null pace.
+// on the program's clock (os_clock: the monotonic clock, or the virtual
+// clock in tests; every process on a paced root must run on the same one).
+// Does nothing for a null pace.
 void canbus_pace_transmit(CANBUS_PACE_T *pace, const CANBUS_FRAME_T &frame, uint32_t bitrate);

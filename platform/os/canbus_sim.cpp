@@ -341,9 +341,11 @@ ssize_t sim_write(int fd, const void *frame, size_t size) {
         bitrate = c.bitrate;
     }
     std::lock_guard<std::mutex> g(n->send_lock);
-    // On a timed bus the frame reaches the others once it has been sent.
-    canbus_pace_transmit(n->pace, *static_cast<const CANBUS_FRAME_T *>(frame), bitrate);
+    // The nodes on the bus when the frame starts hear it; on a timed bus it
+    // reaches them once it has been sent, with nothing left to do but the
+    // delivery.
     refresh_peers(*n);
+    canbus_pace_transmit(n->pace, *static_cast<const CANBUS_FRAME_T *>(frame), bitrate);
     for (size_t i = 0; i < n->peers.size();) {
         Peer &p = n->peers[i];
         ssize_t r = sendto(n->sendfd, frame, size, p.congested ? MSG_DONTWAIT : 0,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include "can_node.h"
@@ -97,29 +98,115 @@ TEST(CanBusTiming, frames_last_as_long_as_the_kernel_counts_them) {
     }
 }
 
-// A root that asks for timing: frames cross the bus no faster than 250
-// kbit/s allows, and none is lost on the way.
-TEST_F(CanBusSimTest, a_paced_bus_carries_frames_at_its_bit_rate) {
-    ASSERT_TRUE(vexor_test::write_file(m_root.file("can/paced"), ""));
+class PacedBusTest : public CanBusSimTest {
+  protected:
+    void SetUp() override {
+        CanBusSimTest::SetUp();
+        ASSERT_TRUE(vexor_test::write_file(m_root.file("can/paced"), ""));
+        ASSERT_EQ(a.open("can0"), 0);
+        ASSERT_EQ(b.open("can0"), 0);
+    }
+    void TearDown() override {
+        // Closed while the root is still the simulator's world.
+        a.close();
+        b.close();
+        CanBusSimTest::TearDown();
+    }
+    // The time at which the port's wire is free, as every process sees it.
+    uint64_t wire_free_ns() {
+        std::string w = vexor_test::read_file(m_root.file("can/can0/.wire"));
+        uint64_t ns = 0;
+        if (w.size() >= sizeof ns)
+            memcpy(&ns, w.data(), sizeof ns);
+        return ns;
+    }
+    void set_wire_free_ns(uint64_t ns) {
+        ASSERT_TRUE(vexor_test::write_file(m_root.file("can/can0/.wire"),
+                                           std::string(reinterpret_cast<const char *>(&ns), sizeof ns)));
+    }
+    static CANBUS_FRAME_T extended(uint32_t id, uint8_t len, uint8_t first) {
+        CANBUS_FRAME_T f = {};
+        f.can_id = id | CANBUS_EFF_FLAG;
+        f.len = len;
+        f.data[0] = first;
+        return f;
+    }
     CanNode a, b;
-    ASSERT_EQ(a.open("can0"), 0);
-    ASSERT_EQ(b.open("can0"), 0);
-    CANBUS_FRAME_T line = {};
-    line.can_id = 0x0FFFFFF2 | CANBUS_EFF_FLAG;
-    line.len = 8;
-    constexpr int kFrames = 40;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kFrames; i++) {
-        line.data[0] = uint8_t(i);
-        ASSERT_EQ(a.send(line), 0);
-        // Delivered once it has crossed the wire, when the send returns.
+};
+
+// Stop and wait on a paced bus: each line and its answer take exactly their
+// time on the wire (136 + 88 bits at 250 kbit/s), and none is lost.
+TEST_F(PacedBusTest, a_line_and_its_answer_take_exactly_their_wire_time) {
+    os_clock_use_virtual(1'000'000, true); // each frame's wait moves the clock
+    constexpr int kLines = 40;
+    const uint64_t start = os_clock_now_us();
+    for (int i = 0; i < kLines; i++) {
+        ASSERT_EQ(a.send(extended(0x0FFFFFF2, 8, uint8_t(i))), 0);
+        EXPECT_EQ(os_clock_now_us(), start + uint64_t(i) * 896 + 544) << i;
         CANBUS_FRAME_T f;
-        ASSERT_EQ(b.receive(&f, 0), 1) << i;
+        ASSERT_EQ(b.receive(&f, 0), 1) << "delivered when the send returns, line " << i;
+        EXPECT_EQ(f.data[0], i);
+        ASSERT_EQ(b.send(extended(0x0FFFFFF5, 2, uint8_t(i))), 0);
+        ASSERT_EQ(a.receive(&f, 0), 1) << i;
         EXPECT_EQ(f.data[0], i);
     }
-    const auto took = std::chrono::steady_clock::now() - start;
-    // 136 bits at 250 kbit/s: 544 us each, a lower bound that cannot flake.
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(took).count(), kFrames * 544);
+    EXPECT_EQ(os_clock_now_us(), start + kLines * 896);
+}
+
+// The wire as another process left it: a frame still on it delays the next
+// one; a time further ahead than any queue of senders could reach (a root
+// kept from another boot of the host) counts as a free wire.
+TEST_F(PacedBusTest, a_frame_starts_when_the_wire_is_free) {
+    os_clock_use_virtual(1'000'000, true);
+    struct Case {
+        const char *name;
+        int64_t free_in_us; // the wire's free time, from now
+        uint64_t took_us;
+    } cases[] = {
+        {"free long ago", -1'000'000, 544},
+        {"free now", 0, 544},
+        {"a frame ends in 300 us", 300, 300 + 544},
+        {"frames queued for 0.9 s", 900'000, 900'000 + 544},
+        {"an hour ahead: another clock", 3600'000'000, 544},
+    };
+    for (const Case &c : cases) {
+        const uint64_t now = os_clock_now_us();
+        set_wire_free_ns(uint64_t(int64_t(now) + c.free_in_us) * 1000);
+        ASSERT_EQ(a.send(extended(0x0FFFFFF2, 8, 0)), 0);
+        EXPECT_EQ(os_clock_now_us() - now, c.took_us) << c.name;
+        EXPECT_EQ(wire_free_ns(), (now + c.took_us) * 1000) << c.name;
+        CANBUS_FRAME_T f;
+        EXPECT_EQ(b.receive(&f, 0), 1) << c.name;
+    }
+}
+
+// Two senders at once share the wire: nobody hears a frame before its last
+// bit has passed, and the second waits for the first.
+TEST_F(PacedBusTest, frames_sent_at_once_arrive_one_after_the_other_and_never_early) {
+    CanNode c;
+    ASSERT_EQ(c.open("can0"), 0);
+    const uint64_t start_ns = os_clock_now_us() * 1000;
+    std::thread ta([&] { EXPECT_EQ(a.send(extended(0x0FFFFFF2, 8, 1)), 0); });
+    std::thread tb([&] { EXPECT_EQ(b.send(extended(0x0FFFFFF2, 8, 2)), 0); });
+    // Both frames have their time on the wire once it is free 1088 us on.
+    const auto host_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (wire_free_ns() != start_ns + 2 * 544'000 && std::chrono::steady_clock::now() < host_deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(wire_free_ns(), start_ns + 2 * 544'000);
+
+    CANBUS_FRAME_T f;
+    os_clock_advance_us(543);
+    EXPECT_EQ(c.receive(&f, 0), 0) << "the first frame is not over";
+    os_clock_advance_us(1);
+    ASSERT_EQ(c.receive(&f, 5000), 1);
+    const uint8_t first = f.data[0];
+    os_clock_advance_us(543);
+    EXPECT_EQ(c.receive(&f, 0), 0) << "the second frame is not over";
+    os_clock_advance_us(1);
+    ASSERT_EQ(c.receive(&f, 5000), 1);
+    EXPECT_EQ(f.data[0] + first, 3) << "one frame from each sender";
+    ta.join();
+    tb.join();
 }
 
 } // namespace
