@@ -337,8 +337,15 @@ int main(int argc, char **argv) {
         for (const Input &c : clients)
             if (!c.eof)
                 fds.push_back({c.fd, POLLIN, 0});
-        // No pause while a line waits for its answer: the stream is stop-and-wait.
-        poll(fds.data(), fds.size(), stream.active() ? 0 : LOOP_WAIT_MS);
+        if (stream.active()) {
+            // A line waits for its answer (the stream is stop-and-wait): the
+            // loop goes on the moment the answer lands, and the consoles are
+            // looked at on the way round.
+            if (poll(fds.data(), fds.size(), 0) == 0)
+                can_wait_receive(-1, int64_t(LOOP_WAIT_MS) * 1000);
+        } else {
+            poll(fds.data(), fds.size(), LOOP_WAIT_MS);
+        }
 
         for (const pollfd &p : fds) {
             if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
