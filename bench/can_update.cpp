@@ -1,13 +1,14 @@
 // The display update's payload rate over the virtual bus, against the
 // stop-and-wait limit of a 250 kbit/s bus: one 8-byte data-line frame and
 // one 2-byte answer per line of 7 bytes.
-#include <chrono>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 #include <unistd.h>
 
 #include "CANUpdate.h"
@@ -166,19 +167,40 @@ void BM_UpdateLines(benchmark::State &state) {
     const double limit_typical = double(size) / (wire_typical / BUS_BITRATE); // bytes/s
     const double limit_worst = double(size) / (wire_worst / BUS_BITRATE);
 
+    // Where a line's round trip goes: the send (on a paced bus, the line's
+    // time on the wire) and the wait for the answer (the display's wake-up,
+    // decode and answer, with the answer's time on the wire).
+    std::vector<float> send_us, answer_us;
+    send_us.reserve(size / 7 + 2);
+    answer_us.reserve(size / 7 + 2);
+    using Clock = std::chrono::steady_clock;
+    auto us = [](Clock::duration d) { return std::chrono::duration<float, std::micro>(d).count(); };
+
     uint64_t lines = 0;
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = Clock::now();
     for (auto _ : state) {
         UpdateSender sender(archive);
         while (sender.phase() == UpdateSender::Phase::Start || sender.phase() == UpdateSender::Phase::Lines) {
+            const auto t0 = Clock::now();
             bus().mcm().send(sender.frame());
+            const auto t1 = Clock::now();
             CANBUS_FRAME_T a;
             while (bus().mcm().receive(&a, 1000) == 1 && !sender.answer(a)) {
             }
+            send_us.push_back(us(t1 - t0));
+            answer_us.push_back(us(Clock::now() - t1));
         }
         lines += sender.lines_total();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    auto median = [](std::vector<float> &v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return double(v[v.size() / 2]);
+    };
+    state.counters["send_us"] = median(send_us);
+    state.counters["answer_us"] = median(answer_us);
     const double rate = double(size) * double(state.iterations());
     state.counters["payload_Bps"] = benchmark::Counter(rate, benchmark::Counter::kIsRate);
     state.counters["lines_per_s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);
