@@ -102,7 +102,7 @@ static void text_changed(lv_obj_t *obj) {
     bool had = l->text_measured;
     lv_point_t old = l->text_size;
     lv_coord_t old_w = l->measured_w;
-    l->text_measured = 0;
+    l->text_measured = l->free_measured = 0;
     free(l->dot_text);
     l->dot_text = NULL;
     /* A new text that leaves the label's size as it is moves nothing:
@@ -227,17 +227,43 @@ void lv_label_cut_text(lv_obj_t *obj, uint32_t pos, uint32_t cnt) {
     free(s);
 }
 
+/* The height of the text broken only at its line breaks, as lv_txt_get_size
+ * counts lines (a text ending in a break has an empty last line). */
+static lv_coord_t unbroken_height(const char *txt, const lv_font_t *font, lv_coord_t line_space) {
+    int32_t lines = 1;
+    for (const char *c = txt; c && *c; c++)
+        if (*c == '\n' || (*c == '\r' && c[1] != '\n'))
+            lines++;
+    return (lv_coord_t)(lines * (font->line_height + line_space) - line_space);
+}
+
 static void measure(lv_obj_t *obj, lv_coord_t max_w, lv_point_t *size) {
     lv_label_t *l = (lv_label_t *)obj;
     const lv_font_t *font = lv_obj_get_style_text_font(obj, 0);
+    lv_coord_t ls = lv_obj_get_style_text_letter_space(obj, 0);
+    lv_coord_t lsp = lv_obj_get_style_text_line_space(obj, 0);
     if (l->expand)
         max_w = LV_COORD_MAX;
-    if (l->text_measured && l->measured_w == max_w && l->measured_font == font) {
+    if (l->measured_font != font || l->measured_space[0] != ls || l->measured_space[1] != lsp)
+        l->text_measured = l->free_measured = 0;
+    if (l->text_measured && l->measured_w == max_w) {
         *size = l->text_size;
         return;
     }
-    lv_txt_get_size(size, l->text, font, lv_obj_get_style_text_letter_space(obj, 0),
-                    lv_obj_get_style_text_line_space(obj, 0), max_w, l->recolor ? LV_TEXT_FLAG_RECOLOR : 0);
+    /* Text whose every line fits breaks only where it has line breaks: its
+     * unbroken size answers every width at least as wide (with letters that
+     * never overlap, a line's widest point is its end). */
+    if (l->free_measured && ls >= 0 && l->free_size.x <= max_w) {
+        *size = l->free_size;
+    } else {
+        lv_txt_get_size(size, l->text, font, ls, lsp, max_w, l->recolor ? LV_TEXT_FLAG_RECOLOR : 0);
+        if (max_w == LV_COORD_MAX || (ls >= 0 && font && size->y == unbroken_height(l->text, font, lsp))) {
+            l->free_size = *size;
+            l->free_measured = 1;
+        }
+    }
+    l->measured_space[0] = ls;
+    l->measured_space[1] = lsp;
     l->text_size = *size;
     l->measured_w = max_w;
     l->measured_font = font;
@@ -351,7 +377,7 @@ static void lv_label_event(const lv_obj_class_t *class_p, lv_event_t *e) {
         break;
     }
     case LV_EVENT_STYLE_CHANGED:
-        l->text_measured = 0;
+        l->text_measured = l->free_measured = 0;
         break;
     case LV_EVENT_DRAW_MAIN: {
         lv_draw_ctx_t *ctx = lv_event_get_param(e);

@@ -32,6 +32,8 @@ typedef struct {
     lv_point_t text_size;  /* size of the laid-out text at the last measure */
     lv_coord_t measured_w; /* width constraint the text was measured with */
     const void *measured_font;
+    lv_coord_t measured_space[2]; /* letter and line space it was measured with */
+    lv_point_t free_size;         /* size without a width constraint, when free_measured */
     char *dot_text;   /* the text cut to fit with "...", LV_LABEL_LONG_DOT */
     lv_coord_t dot_w; /* box size the cut was made for */
     lv_coord_t dot_h;
@@ -41,6 +43,7 @@ typedef struct {
     uint8_t recolor : 1;
     uint8_t expand : 1;
     uint8_t text_measured : 1;
+    uint8_t free_measured : 1;
     uint8_t span_valid : 1;
     /* Where the text is drawn across the content box, for repainting only
      * that when the text changes; and what it was worked out for. */
