@@ -294,6 +294,8 @@ static bool get_prop_core(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t p
         if ((st & ~state) != 0 || (int32_t)st <= best)
             continue;
         lv_style_value_t tmp;
+        if (prop < 128 && !_lv_style_may_have(s->style, prop))
+            continue;
         if (lv_style_get_prop(s->style, prop, &tmp) == LV_RES_OK) {
             *v = tmp;
             best = st;
@@ -304,16 +306,12 @@ static bool get_prop_core(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t p
 
 lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
     lv_style_value_t v;
-    const lv_obj_t *o = obj;
-    bool inherit = _lv_style_prop_is_inherited(prop);
-    while (o) {
-        if (get_prop_core(o, part, prop, &v))
-            return v;
-        if (!inherit)
-            break;
-        o = o->parent;
-        part = LV_PART_MAIN;
-    }
+    if (get_prop_core(obj, part, prop, &v))
+        return v;
+    if (_lv_style_prop_is_inherited(prop))
+        for (const lv_obj_t *o = obj->parent; o; o = o->parent)
+            if (get_prop_core(o, LV_PART_MAIN, prop, &v))
+                return v;
     if (prop == LV_STYLE_WIDTH || prop == LV_STYLE_HEIGHT) {
         const lv_obj_class_t *c = obj->class_p;
         while (c && (prop == LV_STYLE_WIDTH ? c->width_def : c->height_def) == 0)
@@ -321,7 +319,18 @@ lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_s
         v.num = c ? (prop == LV_STYLE_WIDTH ? c->width_def : c->height_def) : 0;
         return v;
     }
-    v = lv_style_prop_get_default(prop);
+    /* Defaults are constant: worked out once per property. */
+    static lv_style_value_t defaults[128];
+    static uint8_t known[128];
+    if (prop < 128) {
+        if (!known[prop]) {
+            defaults[prop] = lv_style_prop_get_default(prop);
+            known[prop] = 1;
+        }
+        v = defaults[prop];
+    } else {
+        v = lv_style_prop_get_default(prop);
+    }
     if (prop == LV_STYLE_TEXT_FONT && v.ptr == NULL)
         v.ptr = lv_theme_get_font_normal((lv_obj_t *)obj);
     return v;
