@@ -1262,6 +1262,13 @@ static lv_coord_t ext_draw(lv_obj_t *obj) {
 void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj) {
     if (obj->flags & LV_OBJ_FLAG_HIDDEN)
         return;
+    /* What it painted last covers what it paints now (invalidation relies on
+     * that): most objects of a frame drawn in part are rejected here without
+     * working out their extent. */
+    const lv_area_t *p = &obj->painted;
+    if (p->x2 >= p->x1 && !(obj->flags & LV_OBJ_FLAG_OVERFLOW_VISIBLE) &&
+        (p->x1 > ctx->clip.x2 || p->x2 < ctx->clip.x1 || p->y1 > ctx->clip.y2 || p->y2 < ctx->clip.y1))
+        return;
     lv_coord_t ext = ext_draw(obj);
     lv_area_t area = {(lv_coord_t)(obj->coords.x1 - ext), (lv_coord_t)(obj->coords.y1 - ext),
                       (lv_coord_t)(obj->coords.x2 + ext), (lv_coord_t)(obj->coords.y2 + ext)};
