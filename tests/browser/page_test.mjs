@@ -57,9 +57,9 @@ try {
   check(await until(page, () => window.vexorStats.frames.length > 0), "the live screen shows the display");
   // A picture of the screen as the page shows it.
   const picture = () => page.evaluate(() => {
-    const img = document.getElementById("screen"), c = document.createElement("canvas");
+    const screen = document.getElementById("screen"), c = document.createElement("canvas");
     c.width = 320; c.height = 240;
-    c.getContext("2d").drawImage(img, 0, 0, 320, 240);
+    c.getContext("2d").drawImage(screen, 0, 0, 320, 240);
     return c.toDataURL();
   });
   check(await until(page, () => document.getElementById("uitree").childElementCount > 0), "the UI tree is shown");

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,4 +65,31 @@ int fb_snapshot_read(FbSnapshot *out, std::string *why) {
     munmap(map, size);
     fbdev_close(fd);
     return 0;
+}
+
+int fb_snapshot_watch() {
+    if (!os_is_simulated())
+        return -1;
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    // The folder, not the record: the record may not exist yet, or be made anew.
+    if (fd >= 0 && inotify_add_watch(fd, os_path("/dev").c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+bool fb_snapshot_shown(int watch) {
+    const std::string record = std::string(DEVICE).substr(std::string(DEVICE).rfind('/') + 1) + ".info";
+    bool shown = false;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while (watch >= 0 && (n = read(watch, buf, sizeof buf)) > 0) {
+        for (char *p = buf; p < buf + n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(p);
+            shown = shown || (e->len > 0 && record == e->name);
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    return shown;
 }

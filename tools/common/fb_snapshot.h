@@ -17,3 +17,10 @@ struct FbSnapshot {
 // nothing to show until the display has run. 0, or -1 with the reason in
 // why.
 int fb_snapshot_read(FbSnapshot *out, std::string *why);
+
+// In the simulator, a descriptor that becomes readable whenever the display
+// shows a page (its pan rewrites the screen record, ROOT/dev/fb0.info), so a
+// watcher need not look again and again. -1 when there is none to watch.
+int fb_snapshot_watch();
+// Empties the watch; true when a page was shown since the last call.
+bool fb_snapshot_shown(int watch);

@@ -401,6 +401,7 @@ int main(int argc, char **argv) {
     while (!m_stop) {
         std::vector<pollfd> fds;
         server.add_poll_fds(&fds);
+        api.add_poll_fds(server, &fds);
         poll(fds.data(), fds.size(), api.streaming(server) ? STREAM_WAIT_MS : LOOP_WAIT_MS);
         server.handle(fds, now_ms());
         api.tick(now_ms());

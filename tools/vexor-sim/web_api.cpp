@@ -178,7 +178,19 @@ HttpResponse WebApi::screen_stream(const HttpRequest &req) {
     return resp;
 }
 
+WebApi::~WebApi() {
+    if (m_screen_watch >= 0)
+        close(m_screen_watch);
+}
+
+void WebApi::add_poll_fds(const HttpServer &server, std::vector<pollfd> *fds) const {
+    if (m_screen_watch >= 0 && server.streams(SCREEN_STREAM) > 0)
+        fds->push_back({m_screen_watch, POLLIN, 0});
+}
+
 void WebApi::feed_streams(HttpServer *server, uint64_t now_ms) {
+    // Emptied on every round, streams or not, so it never keeps the loop awake.
+    const bool shown = fb_snapshot_shown(m_screen_watch);
     FbSnapshot shot;
     bool have = false;
     auto snapshot = [&] {
@@ -199,7 +211,7 @@ void WebApi::feed_streams(HttpServer *server, uint64_t now_ms) {
         }
         ++it;
     }
-    if (now_ms < m_next_frame_ms || server->streams(SCREEN_STREAM) == 0)
+    if ((!shown && now_ms < m_next_frame_ms) || server->streams(SCREEN_STREAM) == 0)
         return;
     m_next_frame_ms = now_ms + FRAME_MS;
     if (!snapshot())

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bus_trace.h"
+#include "fb_snapshot.h"
 #include "http_server.h"
 #include "supervisor.h"
 
@@ -27,7 +28,10 @@ class WebApi {
 
     WebApi(const Supervisor &supervisor, const BusTrace &trace, std::string root)
         : m_supervisor(supervisor), m_trace(trace), m_root(std::move(root)),
-          m_buzzer_path(m_root + "/sys/class/pwm/pwmchip0/pwm0/duty_cycle") {}
+          m_buzzer_path(m_root + "/sys/class/pwm/pwmchip0/pwm0/duty_cycle"), m_screen_watch(fb_snapshot_watch()) {}
+    ~WebApi();
+    WebApi(const WebApi &) = delete;
+    WebApi &operator=(const WebApi &) = delete;
 
     // The folder of the golden screenshots the page shows as a gallery.
     void set_gallery(std::string dir) { m_gallery = std::move(dir); }
@@ -37,10 +41,12 @@ class WebApi {
     HttpResponse handle(const HttpRequest &req, uint64_t now_ms);
     // Releases the keys of taps whose hold is over.
     void tick(uint64_t now_ms);
-    // Sends the screen to its streams when it has changed, at most once a
-    // FRAME_MS.
+    // Sends the screen to its streams when it has changed: at once when the
+    // display has shown a page, else looking at most once a FRAME_MS.
     void feed_streams(HttpServer *server, uint64_t now_ms);
     static constexpr uint64_t FRAME_MS = 10;
+    // What to poll for the display's pages while the screen streams.
+    void add_poll_fds(const HttpServer &server, std::vector<pollfd> *fds) const;
     // Whether any screen stream is open, for the loop to wake often enough.
     bool streaming(const HttpServer &server) const {
         return server.streams(SCREEN_STREAM) > 0 || !m_fixed.empty();
@@ -84,6 +90,7 @@ class WebApi {
     bool m_buzzer_on = false;
     uint64_t m_buzzer_sounds = 0; // times it started sounding
     uint64_t m_next_frame_ms = 0;
+    int m_screen_watch = -1; // readable when the display shows a page
     // Streams asked for a fixed number of frames a second (?fps=N), changed
     // or not, as a recorder wants them: by rate, the next part and when it is due.
     struct FixedRate {

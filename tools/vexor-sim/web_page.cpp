@@ -79,7 +79,7 @@ input[type=range] { width:220px; padding:0; accent-color:var(--accent); }
     <section>
       <h2>Display</h2>
       <div id="screenbox">
-        <img id="screen" alt="display" width="640" height="480">
+        <canvas id="screen" aria-label="display" width="320" height="240"></canvas>
         <div id="nosignal">waiting for the display&hellip;</div>
         <div id="banner"></div>
       </div>
@@ -173,34 +173,40 @@ const TRACE_KEEP = 3000;
 
 // The display's picture: one stream of whole PNGs, each sent when the screen
 // has changed. Parts carry their length, so none is ever shown half read.
-const stats = {frames: [], keyAt: 0, latencies: []};
+const stats = {frames: [], received: 0, keyAt: 0, latencies: []};
 window.vexorStats = stats;
-let shownUrl = null, decoding = false, pending = null;
-// A frame counts as shown once the browser has decoded it. One decode runs
-// at a time; frames that come meanwhile leave only the newest to decode next,
-// so a slow browser shows fewer frames but never none.
+let shownUrl = null, received = 0, drawn = 0, decoding = 0, pending = null;
+// A frame counts as shown once the browser has decoded and drawn it. A few
+// decode at once (the browser decodes off the page's thread); one that ends
+// after a newer one was drawn is dropped, and frames that come while all are
+// busy leave only the newest to decode next, so a slow browser shows fewer
+// frames but never none.
+const DECODES = 3;
 function showFrame(bytes) {
-  pending = {bytes, arrived: performance.now()};
-  if (!decoding) decodeNext();
+  stats.received++;
+  pending = {bytes, seq: ++received, arrived: performance.now()};
+  if (decoding < DECODES) decodeNext();
 }
 function decodeNext() {
-  if (!pending) { decoding = false; return; }
-  decoding = true;
-  const {bytes, arrived} = pending;
+  if (!pending) return;
+  const {bytes, seq, arrived} = pending;
   pending = null;
-  const url = URL.createObjectURL(new Blob([bytes], {type: "image/png"}));
-  const img = new Image();
-  img.src = url;
-  img.decode().then(() => {
-    $("screen").src = url;
+  decoding++;
+  const blob = new Blob([bytes], {type: "image/png"});
+  createImageBitmap(blob).then((picture) => {
+    if (seq < drawn) { picture.close(); return; }
+    drawn = seq;
+    $("screen").getContext("2d").drawImage(picture, 0, 0);
+    picture.close();
+    // Kept for the screenshot button, as the PNG the display's page made.
     if (shownUrl) URL.revokeObjectURL(shownUrl);
-    shownUrl = url;
+    shownUrl = URL.createObjectURL(blob);
     $("nosignal").style.display = "none";
     const now = performance.now();
     stats.frames.push(now);
     while (stats.frames.length && stats.frames[0] < now - 2000) stats.frames.shift();
     if (stats.keyAt && arrived > stats.keyAt) { stats.latencies.push(now - stats.keyAt); stats.keyAt = 0; }
-  }, () => URL.revokeObjectURL(url)).then(decodeNext);
+  }, () => {}).then(() => { decoding--; decodeNext(); });
 }
 function concat(a, b) {
   const out = new Uint8Array(a.length + b.length);
