@@ -154,19 +154,27 @@ class SimProcess {
 
 class VexorSimTest : public ::testing::Test {
   protected:
+    // A failed start fails each test: an assertion here would only have them
+    // skipped, which the test run does not count as a failure.
     static void SetUpTestSuite() {
         s_sim = new SimProcess;
-        ASSERT_TRUE(s_sim->start()) << s_sim->proc().out() << s_sim->proc().err();
+        s_started = s_sim->start();
     }
     static void TearDownTestSuite() {
         delete s_sim;
         s_sim = nullptr;
     }
-    void SetUp() override { ASSERT_NE(s_sim, nullptr); }
+    void SetUp() override {
+        ASSERT_TRUE(s_started) << "vexor-sim did not come up:\n"
+                               << s_sim->proc().out() << s_sim->proc().err() << "display's console:\n"
+                               << read_file(s_sim->root().file("logs/display.log"));
+    }
     uint16_t port() const { return s_sim->port(); }
     static SimProcess *s_sim;
+    static bool s_started;
 };
 SimProcess *VexorSimTest::s_sim = nullptr;
+bool VexorSimTest::s_started = false;
 
 TEST_F(VexorSimTest, page_is_served_with_its_keys_controls_and_trace) {
     Reply r = get(port(), "/");
