@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,9 @@ namespace {
 // A pipe takes writes up to this size whole, never mixed with another
 // writer's; longer text is written in pieces cut at line ends.
 constexpr size_t PIECE = 4096;
+// What these lines may keep queued on a terminal: half of a serial port's
+// usual transmit buffer (a page), so that the rest stays free.
+constexpr size_t TTY_SHARE = 2048;
 
 std::mutex m_lock;
 // A description of standard output of its own, so that it alone does not
@@ -23,6 +27,11 @@ dev_t m_dev = 0;
 ino_t m_ino = 0;
 bool m_socket = false;
 bool m_direct = false; // a file or device that never makes a writer wait long
+bool m_tty = false;
+// What these lines may keep queued in the output: the other lines of the
+// program (written the usual way, waiting) must always find room, or a
+// full console would stop the main loop in its printf.
+size_t m_share = 0;
 // The rest of a line cut by a short write, sent before anything new.
 char m_tail[PIECE];
 size_t m_tailLength = 0;
@@ -46,14 +55,36 @@ void select_output() {
     m_ino = st.st_ino;
     m_socket = S_ISSOCK(st.st_mode);
     m_direct = !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) || m_socket;
+    m_tty = S_ISCHR(st.st_mode);
     if (!m_direct)
         m_fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (!m_direct && m_fd < 0)
         m_direct = true;
+    m_share = TTY_SHARE;
+    if (!m_direct && !m_tty) {
+        int capacity = fcntl(m_fd, F_GETPIPE_SZ);
+        m_share = capacity > 0 ? static_cast<size_t>(capacity) / 2 : PIECE;
+    }
+}
+
+// Bytes these lines may still queue: up to their share of the output.
+size_t room() {
+    if (m_direct)
+        return SIZE_MAX;
+    int queued = 0;
+    // A pipe reports what waits to be read; a terminal what waits to be sent.
+    if (ioctl(m_fd, m_tty ? TIOCOUTQ : FIONREAD, &queued) != 0 || queued < 0)
+        return SIZE_MAX; // unknown: the non-blocking write alone decides
+    return static_cast<size_t>(queued) >= m_share ? 0 : m_share - static_cast<size_t>(queued);
 }
 
 // Bytes written, or -1 when the output is full (or failed).
 ssize_t put(const char *data, size_t size) {
+    const size_t free = room();
+    if (free == 0)
+        return errno = EAGAIN, -1;
+    if (size > free)
+        size = free;
     ssize_t n;
     do {
         if (m_socket)

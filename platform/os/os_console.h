@@ -7,6 +7,9 @@
 // poll thread (and with it every frame of the bus) until it caught up. Here
 // what the output cannot take at once is dropped and counted, and a line
 // saying how many lines were lost goes out once it takes output again.
+// These lines fill at most half of a pipe (2 KiB of a terminal's queue),
+// so the program's other output, written the usual way, never waits for
+// the console they flood.
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <thread>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <limits>
 #include <random>
@@ -374,6 +375,33 @@ TEST_F(Decoder, a_full_console_holds_up_neither_the_decoder_nor_the_readers_of_t
     EXPECT_EQ(out.rfind("(", 0), 0u) << out;
     EXPECT_NE(out.find(" console lines dropped: output full)\n"), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.size() - lines.size()), lines);
+}
+
+TEST_F(Decoder, a_flood_of_lines_leaves_the_console_room_for_the_programs_other_output) {
+    // Nobody reads: a console far slower than the bus.
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    const int capacity = fcntl(p[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    ASSERT_EQ(dup2(p[1], STDOUT_FILENO), STDOUT_FILENO);
+    // Every bit of every page set: far more lines than the pipe holds.
+    for (int i = 0; i < 100; i++)
+        receive(frame(0x182, {uint8_t(i % 5), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    int queued = -1;
+    ASSERT_EQ(ioctl(p[0], FIONREAD, &queued), 0);
+    // The main loop's own line (a printf that waits) goes out at once.
+    ASSERT_EQ(fcntl(p[1], F_SETFL, O_NONBLOCK), 0);
+    static const char line[1024] = {};
+    const ssize_t took = write(STDOUT_FILENO, line, sizeof line);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(p[0]);
+    close(p[1]);
+    EXPECT_GT(queued, 0);
+    EXPECT_LE(queued, capacity / 2);
+    EXPECT_EQ(took, ssize_t(sizeof line)) << "the decoder's lines filled the console";
 }
 
 // Robustness: every identifier the decoder knows, the update stream's too,
