@@ -72,19 +72,25 @@ size_t room() {
     if (m_direct)
         return SIZE_MAX;
     int queued = 0;
-    // A pipe reports what waits to be read; a terminal what waits to be sent.
+    // A pipe reports what waits to be read; a terminal what waits to be
+    // sent (a pseudo-terminal always 0: its writes go straight across).
     if (ioctl(m_fd, m_tty ? TIOCOUTQ : FIONREAD, &queued) != 0 || queued < 0)
         return SIZE_MAX; // unknown: the non-blocking write alone decides
+    if (m_tty && queued == 0)
+        return SIZE_MAX;
     return static_cast<size_t>(queued) >= m_share ? 0 : m_share - static_cast<size_t>(queued);
 }
 
 // Bytes written, or -1 when the output is full (or failed).
 ssize_t put(const char *data, size_t size) {
     const size_t free = room();
-    if (free == 0)
-        return errno = EAGAIN, -1;
-    if (size > free)
-        size = free;
+    if (size > free) {
+        // Whole lines, as far as the share goes.
+        const void *nl = free > 0 ? memrchr(data, '\n', free) : nullptr;
+        if (nl == nullptr)
+            return errno = EAGAIN, -1;
+        size = static_cast<size_t>(static_cast<const char *>(nl) - data) + 1;
+    }
     ssize_t n;
     do {
         if (m_socket)
