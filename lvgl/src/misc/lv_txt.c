@@ -50,10 +50,14 @@ bool _lv_txt_is_cmd(uint8_t *state, uint32_t c) {
     return false;
 }
 
-uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space,
-                              lv_coord_t max_w, lv_text_flag_t flag) {
+/* The line's end; *width is the line's width when it ends at a line break
+ * or the text's end, and -1 when it broke to fit max_w. */
+static uint32_t line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space, lv_coord_t max_w,
+                         lv_text_flag_t flag, int32_t *width) {
     uint32_t i = 0, last_break = 0;
     int32_t w = 0;
+    bool any = false;
+    *width = -1;
     uint8_t cmd = LV_TXT_CMD_STATE_WAIT;
     while (txt[i]) {
         uint32_t start = i;
@@ -61,6 +65,7 @@ uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t
         if (cp == '\n' || cp == '\r') {
             if (cp == '\r' && txt[i] == '\n')
                 i++;
+            *width = any ? w - letter_space : 0;
             return i;
         }
         if ((flag & LV_TEXT_FLAG_RECOLOR) && _lv_txt_is_cmd(&cmd, cp))
@@ -76,10 +81,18 @@ uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t
             return start;
         }
         w += lw + letter_space;
+        any = true;
         if (cp == ' ' || cp == '-' || cp == '\t')
             last_break = i;
     }
+    *width = any ? w - letter_space : 0;
     return i;
+}
+
+uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space,
+                              lv_coord_t max_w, lv_text_flag_t flag) {
+    int32_t w;
+    return line_end(txt, font, letter_space, max_w, flag, &w);
 }
 
 lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *font, lv_coord_t letter_space,
@@ -118,8 +131,11 @@ void lv_txt_get_size(lv_point_t *size_res, const char *text, const lv_font_t *fo
     uint32_t pos = 0;
     int32_t h = 0, w = 0;
     while (text[pos]) {
-        uint32_t len = _lv_txt_get_line_end(&text[pos], font, letter_space, max_width, flag);
-        lv_coord_t lw = _lv_txt_get_width(&text[pos], len, font, letter_space, flag);
+        int32_t whole;
+        uint32_t len = line_end(&text[pos], font, letter_space, max_width, flag, &whole);
+        /* A line that broke to fit is measured up to where it broke. */
+        lv_coord_t lw = whole >= 0 ? (lv_coord_t)LV_MIN(whole, LV_COORD_MAX)
+                                   : _lv_txt_get_width(&text[pos], len, font, letter_space, flag);
         w = LV_MAX(w, lw);
         h += line_h + line_space;
         pos += len;
