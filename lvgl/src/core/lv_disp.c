@@ -70,13 +70,23 @@ void _lv_disp_inv_area(lv_disp_t *d, const lv_area_t *area) {
 
 /* Whatever a tree covers on its display, in the areas its objects last
  * painted and the areas they cover now. */
+static void note_move(lv_disp_t *d, lv_obj_t *obj, bool visible);
+
 static void note_moves(lv_disp_t *d, lv_obj_t *obj, bool visible, bool all) {
     /* Only what layout placed anew can have moved (placing reaches an
      * object only through its parent). */
-    if (!all && !obj->paint_check)
+    if (!all && !obj->paint_check && !obj->paint_below)
         return;
-    obj->paint_check = 0;
+    bool check = all || obj->paint_check;
+    obj->paint_check = obj->paint_below = 0;
     visible = visible && !(obj->flags & LV_OBJ_FLAG_HIDDEN);
+    if (check)
+        note_move(d, obj, visible);
+    for (uint32_t i = 0; i < obj->child_cnt; i++)
+        note_moves(d, obj->children[i], visible, all);
+}
+
+static void note_move(lv_disp_t *d, lv_obj_t *obj, bool visible) {
     lv_area_t now = {0, 0, -1, -1};
     if (visible)
         _lv_obj_get_paint_area(obj, &now);
@@ -93,8 +103,6 @@ static void note_moves(lv_disp_t *d, lv_obj_t *obj, bool visible, bool all) {
         if (visible)
             _lv_label_text_laid_out(obj, moved);
     }
-    for (uint32_t i = 0; i < obj->child_cnt; i++)
-        note_moves(d, obj->children[i], visible, all);
 }
 
 static lv_disp_t *shown_on(const lv_obj_t *obj) {

@@ -269,7 +269,9 @@ struct _lv_obj_t {
     uint8_t lay_nat_valid : 1;   /* lay_nat holds a result */
     uint8_t lay_stale : 1;       /* size is lay_nat's, the children were laid out for lay_in */
     uint8_t lay_place : 1;       /* sized anew: to be placed again */
+    uint8_t lay_kept : 1;        /* sizing stood, something below was sized anew */
     uint8_t paint_check : 1;     /* placed since its painted area was last compared */
+    uint8_t paint_below : 1;     /* something below was placed since then */
     uint8_t text_changed : 1;    /* a label's new text waits for layout to be repainted */
 };
 

@@ -460,7 +460,7 @@ static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t for
         obj->lay_child_dirty = 0;
         obj->layout_w = obj->lay_out[0];
         obj->layout_h = obj->lay_out[1];
-        obj->lay_place = 1;
+        obj->lay_kept = 1;
         return;
     }
     /* Cleared first: a change made by a handler during the pass marks again. */
@@ -550,10 +550,22 @@ static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
         obj->lay_child_dirty = 1;
         size_obj(obj, obj->lay_nat[0], obj->lay_nat[1], -1, -1);
     }
-    /* Not sized anew and where it was: its whole subtree is where it was. */
-    if (!obj->lay_place && x == obj->lay_at.x && y == obj->lay_at.y)
+    /* Not sized anew and where it was: its whole subtree is where it was,
+     * except children sized anew below a sizing that stood; those keep
+     * their places too (their sizes and what places them are as they were). */
+    if (!obj->lay_place && x == obj->lay_at.x && y == obj->lay_at.y) {
+        if (obj->lay_kept) {
+            obj->lay_kept = 0;
+            obj->paint_below = 1;
+            for (uint32_t i = 0; i < obj->child_cnt; i++) {
+                lv_obj_t *c = obj->children[i];
+                if (c->lay_place || c->lay_kept || c->lay_stale)
+                    place_obj(c, c->lay_at.x, c->lay_at.y);
+            }
+        }
         return;
-    obj->lay_place = 0;
+    }
+    obj->lay_place = obj->lay_kept = 0;
     obj->lay_at.x = x;
     obj->lay_at.y = y;
     obj->paint_check = 1;
