@@ -67,8 +67,7 @@ void _lv_obj_draw_tree(lv_draw_ctx_t *ctx, lv_obj_t *obj);
 
 /* What a widget's draw callback gets in the DRAW_MAIN and DRAW_POST events. */
 struct _lv_draw_ctx_t {
-    void *cr;       /* cairo context over the working surface */
-    void *dst;      /* pixman image of the working surface */
+    void *dst;      /* the RGB565 working surface */
     lv_area_t clip; /* current clip, absolute */
 };
 

@@ -1,7 +1,8 @@
-/* The renderer: pixman and cairo over a 32-bit working surface, converted
- * to RGB565 once per frame. Glyph masks, solid fills and images are
- * composited with pixman through images made once, so a frame allocates
- * nothing; transformed images and gradients are cached. */
+/* The renderer: our own loops over an RGB565 working surface, the format of
+ * the display, so a frame needs no conversion and blends quantise as LVGL's
+ * do. Masks (glyphs, rounded corners, shadows, arcs), gradient strips and
+ * images are made once (cairo and pixman draw them) and cached, so a frame
+ * allocates nothing. */
 #include "../core/lv_private.h"
 #include "../widgets/lv_widgets.h"
 
@@ -9,14 +10,13 @@
 #include <math.h>
 #include <pixman.h>
 #include <stdlib.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #define GLYPH_MAX 256
 #define IMG_CACHE_SIZE 32
 #define GRAD_CACHE_SIZE 16
 
+/* An image ready to draw: RGB565 colours and, unless every pixel is opaque,
+ * an alpha per pixel. */
 typedef struct {
     const lv_img_dsc_t *src;
     uint16_t zoom;
@@ -25,8 +25,9 @@ typedef struct {
     lv_color_t recolor;
     lv_opa_t recolor_opa;
     bool antialias;
-    pixman_image_t *img;
-    uint32_t *bits;
+    uint16_t *px;
+    uint8_t *alpha; /* NULL: opaque */
+    int w, h;
     lv_coord_t ofs_x; /* drawn at the object's corner plus this */
     lv_coord_t ofs_y;
     uint32_t last_used;
@@ -34,10 +35,9 @@ typedef struct {
 
 typedef struct {
     lv_color_t c1, c2;
-    uint8_t dir, stop1, stop2, opa;
+    uint8_t dir, stop1, stop2;
     lv_coord_t len;
-    pixman_image_t *strip; /* len x 1 or 1 x len, repeated across */
-    uint32_t *bits;
+    uint16_t *px; /* len colours along the gradient */
     uint32_t last_used;
 } grad_entry_t;
 
@@ -45,8 +45,8 @@ typedef struct {
  * ring, 2r x 2r; a rounded box takes its corners from the quadrants. */
 typedef struct {
     lv_coord_t r, inner;
-    pixman_image_t *img;
     uint8_t *bits;
+    int stride;
     uint32_t last_used;
 } mask_entry_t;
 
@@ -55,8 +55,8 @@ typedef struct {
 /* Blurred shadow shapes, made once per size, radius and blur. */
 typedef struct {
     lv_coord_t w, h, r, blur;
-    pixman_image_t *img;
     uint8_t *bits;
+    int stride;
     uint32_t last_used;
 } shadow_entry_t;
 
@@ -72,7 +72,6 @@ typedef struct {
     uint8_t *dist;   /* distance from the centre in pixels */
     uint8_t *mask;   /* the arc being drawn; zero off the ring */
     int16_t *span;   /* per row: first and last ring pixel, first and last of the hole */
-    pixman_image_t *cov_img, *mask_img;
     uint32_t last_used;
 } arc_entry_t;
 
@@ -82,8 +81,8 @@ typedef struct {
 typedef struct {
     const lv_font_t *font;
     uint32_t letter;
-    pixman_image_t *img;
     uint8_t *bits;
+    int stride;
     uint32_t last_used;
 } glyph_entry_t;
 
@@ -91,16 +90,9 @@ typedef struct {
 #define GLYPH_CACHE_WAYS 8
 
 typedef struct {
-    uint32_t *pixels;
+    uint16_t *pixels; /* RGB565, w x h */
     int w, h;
     mask_entry_t masks[MASK_CACHE_SIZE];
-    pixman_image_t *dst;
-    cairo_surface_t *cs;
-    cairo_t *cr;
-    uint32_t solid_bits[1];
-    pixman_image_t *solid;
-    uint32_t opa_bits[1];
-    pixman_image_t *opa_mask;
     img_entry_t imgs[IMG_CACHE_SIZE];
     grad_entry_t grads[GRAD_CACHE_SIZE];
     shadow_entry_t shadows[SHADOW_CACHE_SIZE];
@@ -119,10 +111,6 @@ typedef struct {
 static render_t *cur; /* renderer of the frame being drawn */
 
 static void arc_entry_free(arc_entry_t *a) {
-    if (a->cov_img)
-        pixman_image_unref(a->cov_img);
-    if (a->mask_img)
-        pixman_image_unref(a->mask_img);
     free(a->cov);
     free(a->angle);
     free(a->dist);
@@ -137,33 +125,15 @@ bool _lv_render_init(lv_disp_t *disp) {
         return false;
     r->w = disp->driver->hor_res;
     r->h = disp->driver->ver_res;
-    /* RGB565 rows must be whole 32-bit words for pixman. */
-    if ((r->w * 2) % 4 != 0) {
+    r->pixels = calloc((size_t)r->w * (size_t)r->h, sizeof(uint16_t));
+    if (!r->pixels || !disp->driver->draw_buf->buf1) {
+        free(r->pixels);
         free(r);
         return false;
     }
-    r->pixels = calloc((size_t)r->w * (size_t)r->h, 4);
-    if (!r->pixels)
-        goto fail;
-    r->dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, r->w, r->h, r->pixels, r->w * 4);
-    r->cs = cairo_image_surface_create_for_data((unsigned char *)r->pixels, CAIRO_FORMAT_ARGB32, r->w, r->h,
-                                                r->w * 4);
-    r->cr = cairo_create(r->cs);
-    r->solid = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->solid_bits, 4);
-    r->opa_mask = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, r->opa_bits, 4);
-    if (!r->dst || cairo_status(r->cr) != CAIRO_STATUS_SUCCESS || !disp->driver->draw_buf->buf1 ||
-        !r->solid || !r->opa_mask)
-        goto fail;
-    pixman_image_set_repeat(r->solid, PIXMAN_REPEAT_NORMAL);
-    pixman_image_set_repeat(r->opa_mask, PIXMAN_REPEAT_NORMAL);
-    cairo_set_antialias(r->cr, CAIRO_ANTIALIAS_GOOD);
     r->stale[0].full = r->stale[1].full = true;
     disp->render = r;
     return true;
-fail:
-    disp->render = r;
-    _lv_render_deinit(disp);
-    return false;
 }
 
 void _lv_render_deinit(lv_disp_t *disp) {
@@ -171,156 +141,249 @@ void _lv_render_deinit(lv_disp_t *disp) {
     if (!r)
         return;
     for (int i = 0; i < IMG_CACHE_SIZE; i++) {
-        if (r->imgs[i].img)
-            pixman_image_unref(r->imgs[i].img);
-        free(r->imgs[i].bits);
+        free(r->imgs[i].px);
+        free(r->imgs[i].alpha);
     }
-    for (int i = 0; i < MASK_CACHE_SIZE; i++) {
-        if (r->masks[i].img)
-            pixman_image_unref(r->masks[i].img);
+    for (int i = 0; i < MASK_CACHE_SIZE; i++)
         free(r->masks[i].bits);
-    }
-    for (int i = 0; i < GRAD_CACHE_SIZE; i++) {
-        if (r->grads[i].strip)
-            pixman_image_unref(r->grads[i].strip);
-        free(r->grads[i].bits);
-    }
-    for (int i = 0; i < SHADOW_CACHE_SIZE; i++) {
-        if (r->shadows[i].img)
-            pixman_image_unref(r->shadows[i].img);
+    for (int i = 0; i < GRAD_CACHE_SIZE; i++)
+        free(r->grads[i].px);
+    for (int i = 0; i < SHADOW_CACHE_SIZE; i++)
         free(r->shadows[i].bits);
-    }
     for (int i = 0; i < ARC_CACHE_SIZE; i++)
         arc_entry_free(&r->arcs[i]);
-    for (int i = 0; i < GLYPH_CACHE_SIZE; i++) {
-        if (r->glyphs[i].img)
-            pixman_image_unref(r->glyphs[i].img);
+    for (int i = 0; i < GLYPH_CACHE_SIZE; i++)
         free(r->glyphs[i].bits);
-    }
-    if (r->cr)
-        cairo_destroy(r->cr);
-    if (r->cs)
-        cairo_surface_destroy(r->cs);
-    pixman_image_t *imgs[] = {r->dst, r->solid, r->opa_mask};
-    for (size_t i = 0; i < sizeof(imgs) / sizeof(imgs[0]); i++)
-        if (imgs[i])
-            pixman_image_unref(imgs[i]);
     free(r->pixels);
     free(r);
     disp->render = NULL;
 }
 
-static inline uint32_t argb_premul(lv_color_t c, lv_opa_t opa) {
-    uint32_t v = lv_color_to32(c);
-    uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-    r = (r * opa + 127) / 255;
-    g = (g * opa + 127) / 255;
-    b = (b * opa + 127) / 255;
-    return ((uint32_t)opa << 24) | (r << 16) | (g << 8) | b;
+/* Blending in RGB565 as LVGL does it: the three channels spread apart in one
+ * 32-bit word (green high, red and blue low) are mixed by one multiply each
+ * with a weight of 0 to 32, rounded. */
+#define SPREAD_MASK 0x07E0F81Fu
+#define SPREAD_HALF 0x02008010u /* 16 in each channel */
+
+static inline uint32_t spread(uint16_t c) {
+    return ((uint32_t)c | ((uint32_t)c << 16)) & SPREAD_MASK;
 }
 
-/* Whether SIMD is to be used: PIXMAN_DISABLE="sse2 ..." turns pixman's off
- * to show what a CPU without it costs, and it turns ours off too, so that
- * the figure stays true. Without SIMD, blends are done by our own loops,
- * cheaper than pixman's generic paths; with it, pixman's are cheaper. */
-static bool simd_on(void) {
-    static int on = -1;
-    if (on < 0) {
-#ifdef __SSE2__
-        const char *off = getenv("PIXMAN_DISABLE");
-        on = !(off && strstr(off, "sse2"));
-#else
-        on = 0;
-#endif
+static inline uint16_t unspread(uint32_t v) {
+    return (uint16_t)(v | (v >> 16));
+}
+
+/* fg (spread, already times a) over bg with weight a of 32. */
+static inline uint16_t mix_pre(uint32_t fg_a, uint16_t bg, uint32_t a) {
+    return unspread(((fg_a + spread(bg) * (32 - a) + SPREAD_HALF) >> 5) & SPREAD_MASK);
+}
+
+static inline uint16_t mix565(uint16_t fg, uint16_t bg, uint32_t a) {
+    return mix_pre(spread(fg) * a, bg, a);
+}
+
+/* An opacity (0-255) as a weight of 32; and the product of two. */
+static inline uint32_t weight(uint32_t opa) {
+    return (opa + 4) >> 3;
+}
+
+static inline uint32_t weight2(uint32_t a, uint32_t b) {
+    return (a * b + 1040) >> 11;
+}
+
+/* Two pixels spread in one 64-bit word: the pair and a copy 27 bits up give
+ * each channel of both pixels room for the multiply (first pixel's blue and
+ * red, second's green, first's green, second's blue and red). */
+#define PAIR_MASK 0x07C0F83F07E0F81Full
+#define PAIR_HALF 0x0400801002008010ull
+
+static inline uint64_t spread2(uint32_t two) {
+    return ((uint64_t)two | ((uint64_t)two << 27)) & PAIR_MASK;
+}
+
+static inline uint32_t unspread2(uint64_t w) {
+    return (uint32_t)((w & 0x07E0F81Fu) | ((w >> 27) & 0xF81F07E0u));
+}
+
+/* One colour over a row with weight a of 32 (1 to 31): a translucent fill,
+ * two pixels at a time where words are 64 bits wide. */
+static void blend_const(uint16_t *d, int n, uint16_t c, uint32_t a) {
+    uint32_t fa = spread(c) * a;
+    int x = 0;
+    if (sizeof(void *) == 8) {
+        if (n > 0 && ((uintptr_t)d & 2)) {
+            d[0] = mix_pre(fa, d[0], a);
+            x = 1;
+        }
+        uint64_t fa2 = spread2((uint32_t)c | ((uint32_t)c << 16)) * a + PAIR_HALF;
+        uint32_t ia = 32 - a;
+        for (; x + 2 <= n; x += 2) {
+            uint32_t two;
+            memcpy(&two, &d[x], 4);
+            two = unspread2(((fa2 + spread2(two) * ia) >> 5) & PAIR_MASK);
+            memcpy(&d[x], &two, 4);
+        }
     }
-    return on;
+    for (; x < n; x++)
+        d[x] = mix_pre(fa, d[x], a);
 }
 
-/* A premultiplied colour over a row, two channels at a time, rounded as
- * pixman rounds: its generic path, all a CPU without SIMD gets for a solid
- * OVER without a mask, costs several times more. */
-static void blend_row(uint32_t *d, int n, uint32_t s) {
-    uint32_t ia = 255 - (s >> 24);
+static void fill16(uint16_t *d, int n, uint16_t c) {
+    int x = 0;
+    /* Aligned 32-bit stores, two pixels each. */
+    if (n > 0 && ((uintptr_t)d & 2)) {
+        d[0] = c;
+        x = 1;
+    }
+    uint32_t two = (uint32_t)c | ((uint32_t)c << 16);
+    for (; x + 2 <= n; x += 2)
+        memcpy(&d[x], &two, 4);
+    if (x < n)
+        d[x] = c;
+}
+
+/* One row of pixels painted: one colour c or colours cs[0..n), with an
+ * opacity of opa times, when given, as[0..n) (a mask or the image's alpha). */
+static void span(uint16_t *d, int n, uint16_t c, const uint16_t *cs, const uint8_t *as, lv_opa_t opa) {
+    if (!as) {
+        if (opa >= LV_OPA_MAX) {
+            if (cs)
+                memcpy(d, cs, (size_t)n * 2);
+            else
+                fill16(d, n, c);
+            return;
+        }
+        uint32_t a = weight(opa);
+        if (a == 0)
+            return;
+        if (!cs) {
+            blend_const(d, n, c, a);
+        } else {
+            for (int x = 0; x < n; x++)
+                d[x] = mix565(cs[x], d[x], a);
+        }
+        return;
+    }
+    if (!cs) {
+        uint32_t fg = spread(c);
+        if (opa >= LV_OPA_MAX) {
+            for (int x = 0; x < n; x++) {
+                uint32_t m = as[x];
+                if (m == 0)
+                    continue;
+                if (m == 255)
+                    d[x] = c;
+                else {
+                    uint32_t a = weight(m);
+                    d[x] = mix_pre(fg * a, d[x], a);
+                }
+            }
+        } else {
+            for (int x = 0; x < n; x++) {
+                uint32_t m = as[x];
+                if (m == 0)
+                    continue;
+                uint32_t a = weight2(m, opa);
+                d[x] = mix_pre(fg * a, d[x], a);
+            }
+        }
+        return;
+    }
     for (int x = 0; x < n; x++) {
-        uint32_t p = d[x];
-        uint32_t rb = (p & 0x00FF00FFu) * ia + 0x00800080u;
-        uint32_t ag = ((p >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
-        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-        ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-        d[x] = s + (rb | ag);
+        uint32_t m = as[x];
+        if (m == 0)
+            continue;
+        if (m == 255 && opa >= LV_OPA_MAX) {
+            d[x] = cs[x];
+            continue;
+        }
+        uint32_t a = opa >= LV_OPA_MAX ? weight(m) : weight2(m, opa);
+        d[x] = mix565(cs[x], d[x], a);
     }
 }
 
-/* An area of the working surface set to one colour or covered with it. */
-static void solid_area(const lv_area_t *r, uint32_t v) {
+/* What a piece is painted with: one colour, or a gradient strip (its first
+ * colour at so, along x or y) at an opacity. */
+typedef struct {
+    uint16_t color;
+    lv_opa_t opa;
+    const uint16_t *strip;
+    lv_coord_t strip_len;
+    bool strip_ver;
+    lv_point_t so;
+} paint_t;
+
+/* A mask: 8-bit coverage, its pixel (0,0) at o. */
+typedef struct {
+    const uint8_t *bits;
+    int stride;
+    lv_point_t o;
+} mask_t;
+
+static paint_t solid_paint(lv_color_t c, lv_opa_t opa) {
+    paint_t p = {c.full, opa >= LV_OPA_MAX ? LV_OPA_COVER : opa, NULL, 0, false, {0, 0}};
+    return p;
+}
+
+/* An area (inside the surface) painted, through the mask when given. */
+static void paint_area(const paint_t *p, const mask_t *m, const lv_area_t *r) {
     int w = lv_area_get_width(r);
-    uint32_t *first = &cur->pixels[r->y1 * cur->w + r->x1];
-    if ((v >> 24) == 0xFF) {
+    const uint8_t *mrow = m ? &m->bits[(r->y1 - m->o.y) * m->stride + (r->x1 - m->o.x)] : NULL;
+    if (!p->strip && !m && p->opa == LV_OPA_COVER) {
         /* One row by hand, the others copied from it. */
-        for (int x = 0; x < w; x++)
-            first[x] = v;
+        uint16_t *first = &cur->pixels[r->y1 * cur->w + r->x1];
+        fill16(first, w, p->color);
         for (int y = r->y1 + 1; y <= r->y2; y++)
-            memcpy(&cur->pixels[y * cur->w + r->x1], first, (size_t)w * 4);
+            memcpy(&cur->pixels[y * cur->w + r->x1], first, (size_t)w * 2);
         return;
     }
-    if (simd_on()) {
-        cur->solid_bits[0] = v;
-        pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, NULL, cur->dst, 0, 0, 0, 0, r->x1, r->y1, w,
-                                 lv_area_get_height(r));
-        return;
+    for (int y = r->y1; y <= r->y2; y++) {
+        uint16_t *d = &cur->pixels[y * cur->w + r->x1];
+        uint16_t c = p->color;
+        const uint16_t *cs = NULL;
+        if (p->strip && p->strip_ver)
+            c = p->strip[LV_CLAMP(0, y - p->so.y, p->strip_len - 1)];
+        else if (p->strip) {
+            int ofs = r->x1 - p->so.x;
+            if (ofs >= 0 && ofs + w <= p->strip_len) {
+                cs = &p->strip[ofs];
+            } else {
+                /* Past the strip's ends it keeps its end colours. */
+                for (int x = 0; x < w; x++) {
+                    uint16_t *one = &d[x];
+                    uint16_t sc = p->strip[LV_CLAMP(0, ofs + x, p->strip_len - 1)];
+                    span(one, 1, sc, NULL, mrow ? &mrow[x] : NULL, p->opa);
+                }
+                if (mrow)
+                    mrow += m->stride;
+                continue;
+            }
+        }
+        span(d, w, c, cs, mrow, p->opa);
+        if (mrow)
+            mrow += m->stride;
     }
-    for (int y = r->y1; y <= r->y2; y++)
-        blend_row(&cur->pixels[y * cur->w + r->x1], w, v);
 }
 
 static void fill_rect(lv_draw_ctx_t *ctx, const lv_area_t *a, lv_color_t c, lv_opa_t opa) {
     lv_area_t r;
     if (!_lv_area_intersect(&r, a, &ctx->clip) || opa <= LV_OPA_MIN)
         return;
-    solid_area(&r, argb_premul(c, opa >= LV_OPA_MAX ? LV_OPA_COVER : opa));
+    paint_t p = solid_paint(c, opa);
+    paint_area(&p, NULL, &r);
 }
 
-/* An opaque gradient strip copied onto the area without pixman's repeat;
- * false when the strip does not span it. */
-static bool copy_strip(pixman_image_t *strip, lv_point_t so, const lv_area_t *r) {
-    const uint32_t *bits = pixman_image_get_data(strip);
-    int sw = pixman_image_get_width(strip), sh = pixman_image_get_height(strip);
-    if (!bits || (bits[0] >> 24) != 0xFF)
-        return false;
-    int w = lv_area_get_width(r);
-    if (sh == 1) {
-        int ofs = r->x1 - so.x;
-        if (ofs < 0 || ofs + w > sw)
-            return false;
-        for (int y = r->y1; y <= r->y2; y++)
-            memcpy(&cur->pixels[y * cur->w + r->x1], &bits[ofs], (size_t)w * 4);
-        return true;
-    }
-    if (sw == 1) {
-        if (r->y1 - so.y < 0 || r->y2 - so.y >= sh)
-            return false;
-        for (int y = r->y1; y <= r->y2; y++) {
-            lv_area_t row = {r->x1, (lv_coord_t)y, r->x2, (lv_coord_t)y};
-            solid_area(&row, bits[y - so.y]);
-        }
-        return true;
-    }
-    return false;
-}
-
-static pixman_image_t *corner_mask(lv_coord_t r, lv_coord_t inner) {
+static mask_entry_t *corner_mask(lv_coord_t r, lv_coord_t inner) {
     mask_entry_t *lru = &cur->masks[0];
     for (int i = 0; i < MASK_CACHE_SIZE; i++) {
         mask_entry_t *m = &cur->masks[i];
-        if (m->img && m->r == r && m->inner == inner) {
+        if (m->bits && m->r == r && m->inner == inner) {
             m->last_used = cur->frame;
-            return m->img;
+            return m;
         }
-        if (!m->img || (lru->img && m->last_used < lru->last_used))
+        if (!m->bits || (lru->bits && m->last_used < lru->last_used))
             lru = m;
     }
-    if (lru->img)
-        pixman_image_unref(lru->img);
     free(lru->bits);
     memset(lru, 0, sizeof(*lru));
     int d = 2 * r;
@@ -340,79 +403,62 @@ static pixman_image_t *corner_mask(lv_coord_t r, lv_coord_t inner) {
     cairo_destroy(cr);
     cairo_surface_flush(cs);
     cairo_surface_destroy(cs);
-    lru->img = pixman_image_create_bits(PIXMAN_a8, d, d, (uint32_t *)lru->bits, stride);
-    if (!lru->img) {
-        free(lru->bits);
-        lru->bits = NULL;
-        return NULL;
-    }
+    lru->stride = stride;
     lru->r = r;
     lru->inner = inner;
     lru->last_used = cur->frame;
-    return lru->img;
+    return lru;
 }
 
-/* One piece of a box: src (its pixel (0,0) at src_o) through an optional
- * mask (its (0,0) at mask_o) onto the area, inside the clip. */
-static void piece(lv_draw_ctx_t *ctx, pixman_image_t *src, lv_point_t src_o, pixman_image_t *mask,
+/* One piece of a box painted through an optional mask (its (0,0) at
+ * mask_o) onto the area, inside the clip. */
+static void piece(lv_draw_ctx_t *ctx, const paint_t *p, const uint8_t *mask_bits, int mask_stride,
                   lv_point_t mask_o, lv_coord_t x1, lv_coord_t y1, lv_coord_t x2, lv_coord_t y2) {
     lv_area_t a = {x1, y1, x2, y2}, r;
     if (x2 < x1 || y2 < y1 || !_lv_area_intersect(&r, &a, &ctx->clip))
         return;
-    if (!mask && src == cur->solid) {
-        solid_area(&r, cur->solid_bits[0]);
-        return;
-    }
-    if (!mask && copy_strip(src, src_o, &r))
-        return;
-    pixman_image_composite32(PIXMAN_OP_OVER, src, mask, ctx->dst, r.x1 - src_o.x, r.y1 - src_o.y,
-                             r.x1 - mask_o.x, r.y1 - mask_o.y, r.x1, r.y1, lv_area_get_width(&r),
-                             lv_area_get_height(&r));
+    mask_t m = {mask_bits, mask_stride, mask_o};
+    paint_area(p, mask_bits ? &m : NULL, &r);
 }
 
-/* A rounded box filled from src: bands straight, corners through the disc. */
-static void rounded_fill(lv_draw_ctx_t *ctx, pixman_image_t *src, lv_point_t so, const lv_area_t *c,
-                         lv_coord_t r) {
-    pixman_image_t *m = corner_mask(r, 0);
+/* A rounded box filled with p: bands straight, corners through the disc. */
+static void rounded_fill(lv_draw_ctx_t *ctx, const paint_t *p, const lv_area_t *c, lv_coord_t r) {
+    mask_entry_t *m = corner_mask(r, 0);
     if (!m)
         return;
     lv_coord_t x1 = c->x1, y1 = c->y1, x2 = c->x2, y2 = c->y2;
     lv_point_t none = {0, 0};
-    piece(ctx, src, so, NULL, none, x1, (lv_coord_t)(y1 + r), x2, (lv_coord_t)(y2 - r));
-    piece(ctx, src, so, NULL, none, (lv_coord_t)(x1 + r), y1, (lv_coord_t)(x2 - r), (lv_coord_t)(y1 + r - 1));
-    piece(ctx, src, so, NULL, none, (lv_coord_t)(x1 + r), (lv_coord_t)(y2 - r + 1), (lv_coord_t)(x2 - r), y2);
+    piece(ctx, p, NULL, 0, none, x1, (lv_coord_t)(y1 + r), x2, (lv_coord_t)(y2 - r));
+    piece(ctx, p, NULL, 0, none, (lv_coord_t)(x1 + r), y1, (lv_coord_t)(x2 - r), (lv_coord_t)(y1 + r - 1));
+    piece(ctx, p, NULL, 0, none, (lv_coord_t)(x1 + r), (lv_coord_t)(y2 - r + 1), (lv_coord_t)(x2 - r), y2);
     lv_point_t tl = {x1, y1}, tr = {(lv_coord_t)(x2 - 2 * r + 1), y1},
                bl = {x1, (lv_coord_t)(y2 - 2 * r + 1)},
                br = {(lv_coord_t)(x2 - 2 * r + 1), (lv_coord_t)(y2 - 2 * r + 1)};
-    piece(ctx, src, so, m, tl, x1, y1, (lv_coord_t)(x1 + r - 1), (lv_coord_t)(y1 + r - 1));
-    piece(ctx, src, so, m, tr, (lv_coord_t)(x2 - r + 1), y1, x2, (lv_coord_t)(y1 + r - 1));
-    piece(ctx, src, so, m, bl, x1, (lv_coord_t)(y2 - r + 1), (lv_coord_t)(x1 + r - 1), y2);
-    piece(ctx, src, so, m, br, (lv_coord_t)(x2 - r + 1), (lv_coord_t)(y2 - r + 1), x2, y2);
+    piece(ctx, p, m->bits, m->stride, tl, x1, y1, (lv_coord_t)(x1 + r - 1), (lv_coord_t)(y1 + r - 1));
+    piece(ctx, p, m->bits, m->stride, tr, (lv_coord_t)(x2 - r + 1), y1, x2, (lv_coord_t)(y1 + r - 1));
+    piece(ctx, p, m->bits, m->stride, bl, x1, (lv_coord_t)(y2 - r + 1), (lv_coord_t)(x1 + r - 1), y2);
+    piece(ctx, p, m->bits, m->stride, br, (lv_coord_t)(x2 - r + 1), (lv_coord_t)(y2 - r + 1), x2, y2);
 }
 
 /* A rounded frame of width bw: straight sides, corners through the ring. */
-static void rounded_ring(lv_draw_ctx_t *ctx, pixman_image_t *src, const lv_area_t *c, lv_coord_t r,
+static void rounded_ring(lv_draw_ctx_t *ctx, const paint_t *p, const lv_area_t *c, lv_coord_t r,
                          lv_coord_t bw) {
-    pixman_image_t *m = corner_mask(r, (lv_coord_t)LV_MAX(0, r - bw));
+    mask_entry_t *m = corner_mask(r, (lv_coord_t)LV_MAX(0, r - bw));
     if (!m)
         return;
     lv_coord_t x1 = c->x1, y1 = c->y1, x2 = c->x2, y2 = c->y2;
     lv_point_t none = {0, 0};
-    piece(ctx, src, none, NULL, none, (lv_coord_t)(x1 + r), y1, (lv_coord_t)(x2 - r),
-          (lv_coord_t)(y1 + bw - 1));
-    piece(ctx, src, none, NULL, none, (lv_coord_t)(x1 + r), (lv_coord_t)(y2 - bw + 1), (lv_coord_t)(x2 - r),
-          y2);
-    piece(ctx, src, none, NULL, none, x1, (lv_coord_t)(y1 + r), (lv_coord_t)(x1 + bw - 1),
-          (lv_coord_t)(y2 - r));
-    piece(ctx, src, none, NULL, none, (lv_coord_t)(x2 - bw + 1), (lv_coord_t)(y1 + r), x2,
-          (lv_coord_t)(y2 - r));
+    piece(ctx, p, NULL, 0, none, (lv_coord_t)(x1 + r), y1, (lv_coord_t)(x2 - r), (lv_coord_t)(y1 + bw - 1));
+    piece(ctx, p, NULL, 0, none, (lv_coord_t)(x1 + r), (lv_coord_t)(y2 - bw + 1), (lv_coord_t)(x2 - r), y2);
+    piece(ctx, p, NULL, 0, none, x1, (lv_coord_t)(y1 + r), (lv_coord_t)(x1 + bw - 1), (lv_coord_t)(y2 - r));
+    piece(ctx, p, NULL, 0, none, (lv_coord_t)(x2 - bw + 1), (lv_coord_t)(y1 + r), x2, (lv_coord_t)(y2 - r));
     lv_point_t tl = {x1, y1}, tr = {(lv_coord_t)(x2 - 2 * r + 1), y1},
                bl = {x1, (lv_coord_t)(y2 - 2 * r + 1)},
                br = {(lv_coord_t)(x2 - 2 * r + 1), (lv_coord_t)(y2 - 2 * r + 1)};
-    piece(ctx, src, none, m, tl, x1, y1, (lv_coord_t)(x1 + r - 1), (lv_coord_t)(y1 + r - 1));
-    piece(ctx, src, none, m, tr, (lv_coord_t)(x2 - r + 1), y1, x2, (lv_coord_t)(y1 + r - 1));
-    piece(ctx, src, none, m, bl, x1, (lv_coord_t)(y2 - r + 1), (lv_coord_t)(x1 + r - 1), y2);
-    piece(ctx, src, none, m, br, (lv_coord_t)(x2 - r + 1), (lv_coord_t)(y2 - r + 1), x2, y2);
+    piece(ctx, p, m->bits, m->stride, tl, x1, y1, (lv_coord_t)(x1 + r - 1), (lv_coord_t)(y1 + r - 1));
+    piece(ctx, p, m->bits, m->stride, tr, (lv_coord_t)(x2 - r + 1), y1, x2, (lv_coord_t)(y1 + r - 1));
+    piece(ctx, p, m->bits, m->stride, bl, x1, (lv_coord_t)(y2 - r + 1), (lv_coord_t)(x1 + r - 1), y2);
+    piece(ctx, p, m->bits, m->stride, br, (lv_coord_t)(x2 - r + 1), (lv_coord_t)(y2 - r + 1), x2, y2);
 }
 
 /* One pass of a box blur of n pixels over len values step apart. */
@@ -438,15 +484,13 @@ static shadow_entry_t *shadow_mask(lv_coord_t w, lv_coord_t h, lv_coord_t r, lv_
     shadow_entry_t *lru = &cur->shadows[0];
     for (int i = 0; i < SHADOW_CACHE_SIZE; i++) {
         shadow_entry_t *s = &cur->shadows[i];
-        if (s->img && s->w == w && s->h == h && s->r == r && s->blur == blur) {
+        if (s->bits && s->w == w && s->h == h && s->r == r && s->blur == blur) {
             s->last_used = cur->frame;
             return s;
         }
-        if (!s->img || (lru->img && s->last_used < lru->last_used))
+        if (!s->bits || (lru->bits && s->last_used < lru->last_used))
             lru = s;
     }
-    if (lru->img)
-        pixman_image_unref(lru->img);
     free(lru->bits);
     memset(lru, 0, sizeof(*lru));
     int mw = w + blur, mh = h + blur;
@@ -479,12 +523,7 @@ static shadow_entry_t *shadow_mask(lv_coord_t w, lv_coord_t h, lv_coord_t r, lv_
             box_blur(lru->bits + col, mh, stride, blur, tmp);
     }
     free(tmp);
-    lru->img = pixman_image_create_bits(PIXMAN_a8, mw, mh, (uint32_t *)lru->bits, stride);
-    if (!lru->img) {
-        free(lru->bits);
-        lru->bits = NULL;
-        return NULL;
-    }
+    lru->stride = stride;
     lru->w = w;
     lru->h = h;
     lru->r = r;
@@ -515,14 +554,14 @@ static void draw_shadow(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const l
     shadow_entry_t *m = shadow_mask(w, h, r, sw);
     if (!m)
         return;
-    cur->solid_bits[0] = argb_premul(d->shadow_color, d->shadow_opa);
-    lv_point_t none = {0, 0}, mo = {all.x1, all.y1};
+    paint_t p = solid_paint(d->shadow_color, d->shadow_opa);
+    lv_point_t mo = {all.x1, all.y1};
     /* Around the box: above, below, then the sides between. */
-    piece(ctx, cur->solid, none, m->img, mo, all.x1, all.y1, all.x2, (lv_coord_t)(coords->y1 - 1));
-    piece(ctx, cur->solid, none, m->img, mo, all.x1, (lv_coord_t)(coords->y2 + 1), all.x2, all.y2);
+    piece(ctx, &p, m->bits, m->stride, mo, all.x1, all.y1, all.x2, (lv_coord_t)(coords->y1 - 1));
+    piece(ctx, &p, m->bits, m->stride, mo, all.x1, (lv_coord_t)(coords->y2 + 1), all.x2, all.y2);
     lv_coord_t y1 = LV_MAX(all.y1, coords->y1), y2 = LV_MIN(all.y2, coords->y2);
-    piece(ctx, cur->solid, none, m->img, mo, all.x1, y1, (lv_coord_t)(coords->x1 - 1), y2);
-    piece(ctx, cur->solid, none, m->img, mo, (lv_coord_t)(coords->x2 + 1), y1, all.x2, y2);
+    piece(ctx, &p, m->bits, m->stride, mo, all.x1, y1, (lv_coord_t)(coords->x1 - 1), y2);
+    piece(ctx, &p, m->bits, m->stride, mo, (lv_coord_t)(coords->x2 + 1), y1, all.x2, y2);
 }
 
 static pixman_color_t pixman_color(lv_color_t c) {
@@ -532,62 +571,59 @@ static pixman_color_t pixman_color(lv_color_t c) {
     return pc;
 }
 
-/* A gradient rendered once by pixman into a one-pixel strip, repeated across
- * the box when drawn; NULL when it cannot be made. */
-static pixman_image_t *gradient_strip(const lv_draw_rect_dsc_t *d, lv_coord_t len) {
+/* A gradient rendered once by pixman into a strip of colours along it;
+ * NULL when it cannot be made. */
+static grad_entry_t *gradient_strip(const lv_draw_rect_dsc_t *d, lv_coord_t len) {
     bool ver = d->bg_grad_dir == LV_GRAD_DIR_VER;
-    grad_entry_t *hit = NULL, *lru = &cur->grads[0];
+    grad_entry_t *lru = &cur->grads[0];
     for (int i = 0; i < GRAD_CACHE_SIZE; i++) {
         grad_entry_t *g = &cur->grads[i];
-        if (g->strip && g->c1.full == d->bg_color.full && g->c2.full == d->bg_grad_color.full &&
+        if (g->px && g->c1.full == d->bg_color.full && g->c2.full == d->bg_grad_color.full &&
             g->dir == d->bg_grad_dir && g->stop1 == d->bg_main_stop && g->stop2 == d->bg_grad_stop &&
-            g->len == len && g->opa == d->bg_opa) {
-            hit = g;
-            break;
+            g->len == len) {
+            g->last_used = cur->frame;
+            return g;
         }
-        if (!g->strip || (lru->strip && g->last_used < lru->last_used))
+        if (!g->px || (lru->px && g->last_used < lru->last_used))
             lru = g;
     }
-    if (!hit) {
-        hit = lru;
-        if (hit->strip)
-            pixman_image_unref(hit->strip);
-        free(hit->bits);
-        memset(hit, 0, sizeof(*hit));
-        int w = ver ? 1 : len, h = ver ? len : 1;
-        hit->bits = malloc((size_t)len * 4);
-        hit->strip = hit->bits ? pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, hit->bits, w * 4) : NULL;
-        pixman_point_fixed_t p1 = {0, 0};
-        pixman_point_fixed_t p2 = {ver ? 0 : pixman_int_to_fixed(len), ver ? pixman_int_to_fixed(len) : 0};
-        pixman_gradient_stop_t stops[2] = {
-            {pixman_double_to_fixed(d->bg_main_stop / 255.0), pixman_color(d->bg_color)},
-            {pixman_double_to_fixed(d->bg_grad_stop / 255.0), pixman_color(d->bg_grad_color)}};
-        if (stops[1].x < stops[0].x)
-            stops[1].x = stops[0].x;
-        /* The opacity goes into the strip: one composite draws it. */
-        stops[0].color.alpha = stops[1].color.alpha = (uint16_t)(d->bg_opa * 0x101);
-        pixman_image_t *g = hit->strip ? pixman_image_create_linear_gradient(&p1, &p2, stops, 2) : NULL;
-        if (!g) {
-            if (hit->strip)
-                pixman_image_unref(hit->strip);
-            free(hit->bits);
-            memset(hit, 0, sizeof(*hit));
-            return NULL;
-        }
+    free(lru->px);
+    memset(lru, 0, sizeof(*lru));
+    int w = ver ? 1 : len, h = ver ? len : 1;
+    uint32_t *argb = malloc((size_t)len * 4);
+    lru->px = malloc((size_t)len * 2);
+    pixman_image_t *strip = argb ? pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, argb, w * 4) : NULL;
+    pixman_point_fixed_t p1 = {0, 0};
+    pixman_point_fixed_t p2 = {ver ? 0 : pixman_int_to_fixed(len), ver ? pixman_int_to_fixed(len) : 0};
+    pixman_gradient_stop_t stops[2] = {
+        {pixman_double_to_fixed(d->bg_main_stop / 255.0), pixman_color(d->bg_color)},
+        {pixman_double_to_fixed(d->bg_grad_stop / 255.0), pixman_color(d->bg_grad_color)}};
+    if (stops[1].x < stops[0].x)
+        stops[1].x = stops[0].x;
+    pixman_image_t *g = strip ? pixman_image_create_linear_gradient(&p1, &p2, stops, 2) : NULL;
+    if (g && lru->px) {
         pixman_image_set_repeat(g, PIXMAN_REPEAT_PAD);
-        pixman_image_composite32(PIXMAN_OP_SRC, g, NULL, hit->strip, 0, 0, 0, 0, 0, 0, w, h);
-        pixman_image_unref(g);
-        pixman_image_set_repeat(hit->strip, PIXMAN_REPEAT_NORMAL);
-        hit->c1 = d->bg_color;
-        hit->c2 = d->bg_grad_color;
-        hit->dir = d->bg_grad_dir;
-        hit->stop1 = d->bg_main_stop;
-        hit->stop2 = d->bg_grad_stop;
-        hit->len = len;
-        hit->opa = d->bg_opa;
+        pixman_image_composite32(PIXMAN_OP_SRC, g, NULL, strip, 0, 0, 0, 0, 0, 0, w, h);
+        /* To RGB565 by truncation, as lv_color_make does. */
+        for (int i = 0; i < len; i++)
+            lru->px[i] = (uint16_t)(((argb[i] >> 8) & 0xF800) | ((argb[i] >> 5) & 0x07E0) | ((argb[i] >> 3) & 0x1F));
+        lru->c1 = d->bg_color;
+        lru->c2 = d->bg_grad_color;
+        lru->dir = d->bg_grad_dir;
+        lru->stop1 = d->bg_main_stop;
+        lru->stop2 = d->bg_grad_stop;
+        lru->len = len;
+        lru->last_used = cur->frame;
+    } else {
+        free(lru->px);
+        lru->px = NULL;
     }
-    hit->last_used = cur->frame;
-    return hit->strip;
+    if (g)
+        pixman_image_unref(g);
+    if (strip)
+        pixman_image_unref(strip);
+    free(argb);
+    return lru->px ? lru : NULL;
 }
 
 void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area_t *coords) {
@@ -604,22 +640,26 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
     if (visible && d->bg_opa > LV_OPA_MIN) {
         bool grad = d->bg_grad_dir != LV_GRAD_DIR_NONE && d->bg_grad_color.full != d->bg_color.full;
         const lv_area_t *ga = d->bg_grad_area ? d->bg_grad_area : coords;
-        pixman_image_t *strip =
+        grad_entry_t *strip =
             grad ? gradient_strip(d, d->bg_grad_dir == LV_GRAD_DIR_VER ? lv_area_get_height(ga)
                                                                        : lv_area_get_width(ga))
                  : NULL;
+        paint_t p = solid_paint(d->bg_color, d->bg_opa);
+        if (strip) {
+            p.strip = strip->px;
+            p.strip_len = strip->len;
+            p.strip_ver = d->bg_grad_dir == LV_GRAD_DIR_VER;
+            p.so.x = ga->x1;
+            p.so.y = ga->y1;
+        }
         if (rad == 0 && !grad) {
             fill_rect(ctx, coords, d->bg_color, d->bg_opa);
-        } else if (strip) {
-            lv_point_t so = {ga->x1, ga->y1};
+        } else if (strip || !grad) {
+            lv_point_t none = {0, 0};
             if (rad == 0)
-                piece(ctx, strip, so, NULL, so, coords->x1, coords->y1, coords->x2, coords->y2);
+                piece(ctx, &p, NULL, 0, none, coords->x1, coords->y1, coords->x2, coords->y2);
             else
-                rounded_fill(ctx, strip, so, coords, rad);
-        } else if (!grad) {
-            cur->solid_bits[0] = argb_premul(d->bg_color, d->bg_opa);
-            lv_point_t so = {0, 0};
-            rounded_fill(ctx, cur->solid, so, coords, rad);
+                rounded_fill(ctx, &p, coords, rad);
         }
     }
 
@@ -651,8 +691,8 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
                 fill_rect(ctx, &a, d->border_color, d->border_opa);
             }
         } else {
-            cur->solid_bits[0] = argb_premul(d->border_color, d->border_opa);
-            rounded_ring(ctx, cur->solid, coords, rad, bw);
+            paint_t p = solid_paint(d->border_color, d->border_opa);
+            rounded_ring(ctx, &p, coords, rad, bw);
         }
     }
 
@@ -678,8 +718,8 @@ void lv_draw_rect(lv_draw_ctx_t *ctx, const lv_draw_rect_dsc_t *d, const lv_area
             fill_rect(ctx, &a, d->outline_color, d->outline_opa);
         } else {
             orad = LV_MIN(orad, LV_MIN(lv_area_get_width(&o), lv_area_get_height(&o)) / 2);
-            cur->solid_bits[0] = argb_premul(d->outline_color, d->outline_opa);
-            rounded_ring(ctx, cur->solid, &o, orad, ow);
+            paint_t p = solid_paint(d->outline_color, d->outline_opa);
+            rounded_ring(ctx, &p, &o, orad, ow);
         }
     }
 }
@@ -715,24 +755,22 @@ static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp,
 }
 
 /* The glyph's 8-bit mask, unpacked the first time it is drawn. */
-static pixman_image_t *glyph_mask(const lv_font_glyph_dsc_t *g, uint32_t cp) {
+static glyph_entry_t *glyph_mask(const lv_font_glyph_dsc_t *g, uint32_t cp) {
     uint32_t h = (uint32_t)(((uintptr_t)g->resolved_font >> 4) * 31u + cp * 2654435761u);
     uint32_t set = (h % (GLYPH_CACHE_SIZE / GLYPH_CACHE_WAYS)) * GLYPH_CACHE_WAYS;
     glyph_entry_t *lru = &cur->glyphs[set];
     for (uint32_t i = 0; i < GLYPH_CACHE_WAYS; i++) {
         glyph_entry_t *e = &cur->glyphs[set + i];
-        if (e->img && e->font == g->resolved_font && e->letter == cp) {
+        if (e->bits && e->font == g->resolved_font && e->letter == cp) {
             e->last_used = cur->frame;
-            return e->img;
+            return e;
         }
-        if (!e->img || (lru->img && e->last_used < lru->last_used))
+        if (!e->bits || (lru->bits && e->last_used < lru->last_used))
             lru = e;
     }
     const uint8_t *bm = lv_font_get_glyph_bitmap(g->resolved_font, cp);
     if (!bm)
         return NULL;
-    if (lru->img)
-        pixman_image_unref(lru->img);
     free(lru->bits);
     memset(lru, 0, sizeof(*lru));
     uint32_t stride = (g->box_w + 3u) & ~3u;
@@ -740,20 +778,15 @@ static pixman_image_t *glyph_mask(const lv_font_glyph_dsc_t *g, uint32_t cp) {
     if (!lru->bits)
         return NULL;
     unpack_glyph(bm, g->box_w, g->box_h, g->bpp, lru->bits, stride);
-    lru->img = pixman_image_create_bits(PIXMAN_a8, g->box_w, g->box_h, (uint32_t *)lru->bits, (int)stride);
-    if (!lru->img) {
-        free(lru->bits);
-        lru->bits = NULL;
-        return NULL;
-    }
+    lru->stride = (int)stride;
     lru->font = g->resolved_font;
     lru->letter = cp;
     lru->last_used = cur->frame;
-    return lru->img;
+    return lru;
 }
 
-static void draw_glyph(lv_draw_ctx_t *ctx, const lv_font_t *font, uint32_t cp, uint32_t next, lv_coord_t x,
-                       lv_coord_t baseline, lv_coord_t *adv) {
+static void draw_glyph(lv_draw_ctx_t *ctx, const paint_t *p, const lv_font_t *font, uint32_t cp, uint32_t next,
+                       lv_coord_t x, lv_coord_t baseline, lv_coord_t *adv) {
     lv_font_glyph_dsc_t g;
     if (!lv_font_get_glyph_dsc(font, &g, cp, next)) {
         *adv = 0;
@@ -775,15 +808,14 @@ static void draw_glyph(lv_draw_ctx_t *ctx, const lv_font_t *font, uint32_t cp, u
                                     {box.x2, box.y1, box.x2, box.y2}};
         for (int i = 0; i < 4; i++)
             if (_lv_area_intersect(&r, &sides[i], &ctx->clip))
-                pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, NULL, ctx->dst, 0, 0, 0, 0, r.x1, r.y1,
-                                         lv_area_get_width(&r), lv_area_get_height(&r));
+                paint_area(p, NULL, &r);
         return;
     }
-    pixman_image_t *mask = glyph_mask(&g, cp);
-    if (!mask)
+    glyph_entry_t *e = glyph_mask(&g, cp);
+    if (!e)
         return;
-    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, mask, ctx->dst, 0, 0, r.x1 - box.x1, r.y1 - box.y1,
-                             r.x1, r.y1, lv_area_get_width(&r), lv_area_get_height(&r));
+    mask_t m = {e->bits, e->stride, {box.x1, box.y1}};
+    paint_area(p, &m, &r);
 }
 
 static int hex_digit(char c) {
@@ -819,7 +851,7 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
     const lv_font_t *font = d->font;
     lv_coord_t line_h = (lv_coord_t)(font->line_height + d->line_space);
     lv_coord_t box_w = lv_area_get_width(coords);
-    cur->solid_bits[0] = argb_premul(d->color, d->opa);
+    paint_t p = solid_paint(d->color, d->opa);
     lv_coord_t y = (lv_coord_t)(coords->y1 + ofs.y);
     uint32_t pos = 0;
     while (txt[pos]) {
@@ -846,10 +878,9 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
                         if (before == LV_TXT_CMD_STATE_WAIT)
                             par = i;
                         else if (before == LV_TXT_CMD_STATE_PAR && cmd == LV_TXT_CMD_STATE_IN)
-                            cur->solid_bits[0] =
-                                argb_premul(recolor_param(&txt[par], at - par, d->color), d->opa);
+                            p.color = recolor_param(&txt[par], at - par, d->color).full;
                         else if (before == LV_TXT_CMD_STATE_IN)
-                            cur->solid_bits[0] = argb_premul(d->color, d->opa);
+                            p.color = d->color.full;
                         continue;
                     }
                 }
@@ -857,7 +888,7 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
                 uint32_t next = j < end && txt[j] ? _lv_txt_utf8_next(txt, &j) : 0;
                 lv_coord_t adv = 0;
                 if (x <= vis.x2)
-                    draw_glyph(&sub, font, cp, next, x, baseline, &adv);
+                    draw_glyph(&sub, &p, font, cp, next, x, baseline, &adv);
                 else
                     break;
                 x = (lv_coord_t)(x + adv + d->letter_space);
@@ -866,12 +897,14 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
         y = (lv_coord_t)(y + line_h);
         pos += len;
         /* Like LVGL, a colour does not go on past its line. */
-        cur->solid_bits[0] = argb_premul(d->color, d->opa);
+        p.color = d->color.full;
     }
 }
 
-/* Premultiplied 32-bit copy of an image descriptor, recoloured. */
-static bool convert_img(const lv_img_dsc_t *src, lv_color_t recolor, lv_opa_t recolor_opa, uint32_t *out) {
+/* An image descriptor's pixels in RGB565 with their alpha, recoloured;
+ * false when its data is short. */
+static bool convert_img(const lv_img_dsc_t *src, lv_color_t recolor, lv_opa_t recolor_opa, uint16_t *px,
+                        uint8_t *alpha) {
     uint32_t w = src->header.w, h = src->header.h, n = w * h;
     const uint8_t *p = src->data;
     uint8_t cf = src->header.cf;
@@ -901,22 +934,33 @@ static bool convert_img(const lv_img_dsc_t *src, lv_color_t recolor, lv_opa_t re
         }
         if (recolor_opa > LV_OPA_MIN && cf != LV_IMG_CF_ALPHA_8BIT)
             c = lv_color_mix(recolor, c, recolor_opa);
-        out[i] = argb_premul(c, a);
+        px[i] = c.full;
+        alpha[i] = a;
     }
     return true;
+}
+
+/* Drops the alpha of an image whose pixels are all opaque. */
+static void drop_opaque_alpha(img_entry_t *e) {
+    size_t n = (size_t)e->w * (size_t)e->h;
+    for (size_t i = 0; i < n; i++)
+        if (e->alpha[i] != 255)
+            return;
+    free(e->alpha);
+    e->alpha = NULL;
 }
 
 static img_entry_t *cache_slot(void) {
     img_entry_t *lru = &cur->imgs[0];
     for (int i = 0; i < IMG_CACHE_SIZE; i++) {
         img_entry_t *e = &cur->imgs[i];
-        if (!e->img)
+        if (!e->px)
             return e;
         if (e->last_used < lru->last_used)
             lru = e;
     }
-    pixman_image_unref(lru->img);
-    free(lru->bits);
+    free(lru->px);
+    free(lru->alpha);
     memset(lru, 0, sizeof(*lru));
     return lru;
 }
@@ -924,8 +968,7 @@ static img_entry_t *cache_slot(void) {
 static img_entry_t *cache_find(const lv_img_dsc_t *src, const lv_draw_img_dsc_t *d, bool plain) {
     for (int i = 0; i < IMG_CACHE_SIZE; i++) {
         img_entry_t *e = &cur->imgs[i];
-        if (!e->img || e->src != src || e->recolor.full != d->recolor.full ||
-            e->recolor_opa != d->recolor_opa)
+        if (!e->px || e->src != src || e->recolor.full != d->recolor.full || e->recolor_opa != d->recolor_opa)
             continue;
         if (plain ? (e->zoom == LV_IMG_ZOOM_NONE && e->angle == 0)
                   : (e->zoom == d->zoom && e->angle == d->angle && e->pivot.x == d->pivot.x &&
@@ -941,19 +984,20 @@ static img_entry_t *plain_image(const lv_img_dsc_t *src, const lv_draw_img_dsc_t
     img_entry_t *e = cache_find(src, d, true);
     if (e)
         return e;
-    uint32_t w = src->header.w, h = src->header.h;
-    uint32_t *bits = malloc((size_t)w * h * 4);
-    if (!bits || !convert_img(src, d->recolor, d->recolor_opa, bits)) {
-        free(bits);
+    size_t n = (size_t)src->header.w * src->header.h;
+    uint16_t *px = malloc(n * 2);
+    uint8_t *alpha = malloc(n);
+    if (!px || !alpha || !convert_img(src, d->recolor, d->recolor_opa, px, alpha)) {
+        free(px);
+        free(alpha);
         return NULL;
     }
     e = cache_slot();
-    e->img = pixman_image_create_bits(PIXMAN_a8r8g8b8, (int)w, (int)h, bits, (int)w * 4);
-    if (!e->img) {
-        free(bits);
-        return NULL;
-    }
-    e->bits = bits;
+    e->px = px;
+    e->alpha = alpha;
+    e->w = (int)src->header.w;
+    e->h = (int)src->header.h;
+    drop_opaque_alpha(e);
     e->src = src;
     e->zoom = LV_IMG_ZOOM_NONE;
     e->angle = 0;
@@ -963,6 +1007,33 @@ static img_entry_t *plain_image(const lv_img_dsc_t *src, const lv_draw_img_dsc_t
     return e;
 }
 
+static inline uint32_t argb_premul(uint16_t c565, lv_opa_t opa) {
+    lv_color_t c;
+    c.full = c565;
+    uint32_t v = lv_color_to32(c);
+    uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+    r = (r * opa + 127) / 255;
+    g = (g * opa + 127) / 255;
+    b = (b * opa + 127) / 255;
+    return ((uint32_t)opa << 24) | (r << 16) | (g << 8) | b;
+}
+
+/* A premultiplied 32-bit pixel back to RGB565 and its alpha. */
+static inline uint16_t unpremul565(uint32_t p) {
+    uint32_t a = p >> 24;
+    if (a == 0)
+        return 0;
+    uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (a < 255) {
+        r = LV_MIN(255u, (r * 255 + a / 2) / a);
+        g = LV_MIN(255u, (g * 255 + a / 2) / a);
+        b = LV_MIN(255u, (b * 255 + a / 2) / a);
+    }
+    return (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+/* Zoomed and rotated by pixman once, kept until the source, zoom, angle or
+ * pivot changes. */
 static img_entry_t *transformed_image(const lv_img_dsc_t *src, const lv_draw_img_dsc_t *d) {
     img_entry_t *e = cache_find(src, d, false);
     if (e)
@@ -970,7 +1041,6 @@ static img_entry_t *transformed_image(const lv_img_dsc_t *src, const lv_draw_img
     img_entry_t *base = plain_image(src, d);
     if (!base)
         return NULL;
-    pixman_image_ref(base->img); /* keep it while a slot is chosen */
     double s = d->zoom / 256.0, a = d->angle * M_PI / 1800.0;
     double c = cos(a) * s, sn = sin(a) * s;
     double px = d->pivot.x, py = d->pivot.y;
@@ -984,37 +1054,54 @@ static img_entry_t *transformed_image(const lv_img_dsc_t *src, const lv_draw_img
     }
     int bx = (int)floor(minx), by = (int)floor(miny);
     int bw = (int)ceil(maxx) - bx, bh = (int)ceil(maxy) - by;
-    if (bw <= 0 || bh <= 0 || bw > 4096 || bh > 4096) {
-        pixman_image_unref(base->img);
+    if (bw <= 0 || bh <= 0 || bw > 4096 || bh > 4096)
         return NULL;
-    }
-    uint32_t *bits = calloc((size_t)bw * (size_t)bh, 4);
+    size_t sn_px = (size_t)base->w * (size_t)base->h, n = (size_t)bw * (size_t)bh;
+    uint32_t *sbits = malloc(sn_px * 4);
+    uint32_t *bits = calloc(n, 4);
+    uint16_t *out_px = malloc(n * 2);
+    uint8_t *out_a = malloc(n);
+    pixman_image_t *simg =
+        sbits ? pixman_image_create_bits(PIXMAN_a8r8g8b8, base->w, base->h, sbits, base->w * 4) : NULL;
     pixman_image_t *img = bits ? pixman_image_create_bits(PIXMAN_a8r8g8b8, bw, bh, bits, bw * 4) : NULL;
-    if (!img) {
-        free(bits);
-        pixman_image_unref(base->img);
+    bool ok = simg && img && out_px && out_a;
+    if (ok) {
+        for (size_t i = 0; i < sn_px; i++)
+            sbits[i] = argb_premul(base->px[i], base->alpha ? base->alpha[i] : LV_OPA_COVER);
+        /* Inverse map from the box's pixels to the source's. */
+        struct pixman_f_transform ft;
+        double det = c * c + sn * sn;
+        double ic = c / det, is = -sn / det;
+        ft.m[0][0] = ic, ft.m[0][1] = -is, ft.m[0][2] = px + ic * (bx - px) - is * (by - py);
+        ft.m[1][0] = is, ft.m[1][1] = ic, ft.m[1][2] = py + is * (bx - px) + ic * (by - py);
+        ft.m[2][0] = 0, ft.m[2][1] = 0, ft.m[2][2] = 1;
+        pixman_transform_t t;
+        pixman_transform_from_pixman_f_transform(&t, &ft);
+        pixman_image_set_transform(simg, &t);
+        pixman_image_set_filter(simg, d->antialias ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, NULL, 0);
+        pixman_image_composite32(PIXMAN_OP_SRC, simg, NULL, img, 0, 0, 0, 0, 0, 0, bw, bh);
+        for (size_t i = 0; i < n; i++) {
+            out_px[i] = unpremul565(bits[i]);
+            out_a[i] = (uint8_t)(bits[i] >> 24);
+        }
+    }
+    if (simg)
+        pixman_image_unref(simg);
+    if (img)
+        pixman_image_unref(img);
+    free(sbits);
+    free(bits);
+    if (!ok) {
+        free(out_px);
+        free(out_a);
         return NULL;
     }
-    /* Inverse map from the box's pixels to the source's. */
-    struct pixman_f_transform ft;
-    double det = c * c + sn * sn;
-    double ic = c / det, is = -sn / det;
-    ft.m[0][0] = ic, ft.m[0][1] = -is, ft.m[0][2] = px + ic * (bx - px) - is * (by - py);
-    ft.m[1][0] = is, ft.m[1][1] = ic, ft.m[1][2] = py + is * (bx - px) + ic * (by - py);
-    ft.m[2][0] = 0, ft.m[2][1] = 0, ft.m[2][2] = 1;
-    pixman_transform_t t;
-    pixman_transform_from_pixman_f_transform(&t, &ft);
-    pixman_image_set_transform(base->img, &t);
-    pixman_image_set_filter(base->img, d->antialias ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, NULL,
-                            0);
-    pixman_image_composite32(PIXMAN_OP_SRC, base->img, NULL, img, 0, 0, 0, 0, 0, 0, bw, bh);
-    pixman_image_set_transform(base->img, NULL);
-    pixman_image_set_filter(base->img, PIXMAN_FILTER_NEAREST, NULL, 0);
-    pixman_image_unref(base->img);
-
     e = cache_slot();
-    e->img = img;
-    e->bits = bits;
+    e->px = out_px;
+    e->alpha = out_a;
+    e->w = bw;
+    e->h = bh;
+    drop_opaque_alpha(e);
     e->src = src;
     e->zoom = d->zoom;
     e->angle = d->angle;
@@ -1036,20 +1123,18 @@ void lv_draw_img(lv_draw_ctx_t *ctx, const lv_draw_img_dsc_t *d, const lv_area_t
     img_entry_t *e = plain ? plain_image(src, d) : transformed_image(src, d);
     if (!e)
         return;
-    int w = pixman_image_get_width(e->img), h = pixman_image_get_height(e->img);
     lv_area_t a = {(lv_coord_t)(coords->x1 + e->ofs_x), (lv_coord_t)(coords->y1 + e->ofs_y), 0, 0};
-    a.x2 = (lv_coord_t)(a.x1 + w - 1);
-    a.y2 = (lv_coord_t)(a.y1 + h - 1);
+    a.x2 = (lv_coord_t)(a.x1 + e->w - 1);
+    a.y2 = (lv_coord_t)(a.y1 + e->h - 1);
     lv_area_t r;
     if (!_lv_area_intersect(&r, &a, &ctx->clip))
         return;
-    pixman_image_t *mask = NULL;
-    if (d->opa < LV_OPA_MAX) {
-        cur->opa_bits[0] = (uint32_t)d->opa << 24;
-        mask = cur->opa_mask;
+    lv_opa_t opa = d->opa >= LV_OPA_MAX ? LV_OPA_COVER : d->opa;
+    int w = lv_area_get_width(&r);
+    for (int y = r.y1; y <= r.y2; y++) {
+        size_t at = (size_t)(y - a.y1) * (size_t)e->w + (size_t)(r.x1 - a.x1);
+        span(&cur->pixels[y * cur->w + r.x1], w, 0, &e->px[at], e->alpha ? &e->alpha[at] : NULL, opa);
     }
-    pixman_image_composite32(PIXMAN_OP_OVER, e->img, mask, ctx->dst, r.x1 - a.x1, r.y1 - a.y1, 0, 0, r.x1,
-                             r.y1, lv_area_get_width(&r), lv_area_get_height(&r));
 }
 
 static arc_entry_t *arc_ring(lv_coord_t radius, lv_coord_t width) {
@@ -1116,12 +1201,6 @@ static arc_entry_t *arc_ring(lv_coord_t radius, lv_coord_t width) {
         int16_t *sp = &lru->span[4 * y];
         sp[0] = (int16_t)first, sp[1] = (int16_t)last, sp[2] = (int16_t)hole1, sp[3] = (int16_t)hole2;
     }
-    lru->cov_img = pixman_image_create_bits(PIXMAN_a8, size, size, (uint32_t *)lru->cov, stride);
-    lru->mask_img = pixman_image_create_bits(PIXMAN_a8, size, size, (uint32_t *)lru->mask, stride);
-    if (!lru->cov_img || !lru->mask_img) {
-        arc_entry_free(lru);
-        return NULL;
-    }
     lru->radius = radius;
     lru->width = width;
     lru->size = size;
@@ -1162,17 +1241,16 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
     lv_area_t vis;
     if (!_lv_area_intersect(&vis, &box, &ctx->clip))
         return;
-    cur->solid_bits[0] = argb_premul(d->color, d->opa);
+    paint_t p = solid_paint(d->color, d->opa);
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, e->size);
     bool whole = end_angle - start_angle >= 360;
     if (whole) {
-        pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, e->cov_img, ctx->dst, 0, 0, vis.x1 - box.x1,
-                                 vis.y1 - box.y1, vis.x1, vis.y1, lv_area_get_width(&vis),
-                                 lv_area_get_height(&vis));
+        mask_t m = {e->cov, stride, {box.x1, box.y1}};
+        paint_area(&p, &m, &vis);
         return;
     }
     /* The part of the ring between the angles, its ends antialiased by
      * their distance in pixels along the ring. */
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, e->size);
     int32_t a1 = (start_angle % 360) * 16, span = ((end_angle - start_angle) % 360 + 360) % 360 * 16;
     lv_area_t rows = {(lv_coord_t)(vis.x1 - box.x1), (lv_coord_t)(vis.y1 - box.y1),
                       (lv_coord_t)(vis.x2 - box.x1), (lv_coord_t)(vis.y2 - box.y1)};
@@ -1225,8 +1303,8 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
             arc_cap(e, stride, &rows, caps[k][0], caps[k][1], w);
         }
     }
-    pixman_image_composite32(PIXMAN_OP_OVER, cur->solid, e->mask_img, ctx->dst, 0, 0, rows.x1, rows.y1,
-                             vis.x1, vis.y1, lv_area_get_width(&vis), lv_area_get_height(&vis));
+    mask_t m = {e->mask, stride, {box.x1, box.y1}};
+    paint_area(&p, &m, &vis);
     /* Caps may reach off the ring, where the mask must stay empty. */
     if (d->rounded)
         for (int k = 0; k < 2; k++) {
@@ -1301,8 +1379,7 @@ static bool screen_covers(const lv_disp_t *disp);
 
 static void draw_area(lv_disp_t *disp, render_t *r, const lv_area_t *area) {
     lv_draw_ctx_t ctx;
-    ctx.cr = r->cr;
-    ctx.dst = r->dst;
+    ctx.dst = r->pixels;
     ctx.clip = *area;
     if (!screen_covers(disp))
         fill_rect(&ctx, &ctx.clip, disp->bg_color, LV_OPA_COVER);
@@ -1324,57 +1401,11 @@ static void add_stale(render_t *r, int b, const lv_area_t *a) {
     r->stale[b].areas[r->stale[b].cnt++] = *a;
 }
 
-/* 8888 to 565 by truncation, as pixman does. Our own loop: pixman's
- * generic path, all a CPU without SIMD gets, costs several times more. */
-static inline uint16_t to565(uint32_t p) {
-    return (uint16_t)(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
-}
-
-static void convert(render_t *r, uint16_t *out, const lv_area_t *a) {
-    int w = lv_area_get_width(a);
-#ifdef __SSE2__
-    bool sse2_allowed = simd_on();
-#endif
-    for (int y = a->y1; y <= a->y2; y++) {
-        const uint32_t *s = &r->pixels[y * r->w + a->x1];
-        uint16_t *d = &out[y * r->w + a->x1];
-        int x = 0;
-        /* Two at a time in one 64-bit word where the CPU has them. */
-        if (sizeof(void *) == 8
-#ifdef __SSE2__
-            && !sse2_allowed
-#endif
-        ) {
-            for (; x + 2 <= w; x += 2) {
-                uint64_t q;
-                memcpy(&q, &s[x], 8);
-                uint64_t v = ((q >> 8) & 0x0000F8000000F800ull) | ((q >> 5) & 0x000007E0000007E0ull) |
-                             ((q >> 3) & 0x0000001F0000001Full);
-                uint32_t two = (uint32_t)(v & 0xFFFF) | (uint32_t)((v >> 16) & 0xFFFF0000u);
-                memcpy(&d[x], &two, 4);
-            }
-        }
-#ifdef __SSE2__
-        /* Eight at a time; the 16-bit results are packed with signed
-         * saturation after moving them into the signed range. */
-        const __m128i mr = _mm_set1_epi32(0xF800), mg = _mm_set1_epi32(0x07E0), mb = _mm_set1_epi32(0x001F),
-                      bias = _mm_set1_epi32(0x8000), unbias = _mm_set1_epi16((short)0x8000);
-        for (; sse2_allowed && x + 8 <= w; x += 8) {
-            __m128i p0 = _mm_loadu_si128((const __m128i *)&s[x]),
-                    p1 = _mm_loadu_si128((const __m128i *)&s[x + 4]);
-            __m128i v0 = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p0, 8), mr),
-                                                   _mm_and_si128(_mm_srli_epi32(p0, 5), mg)),
-                                      _mm_and_si128(_mm_srli_epi32(p0, 3), mb));
-            __m128i v1 = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p1, 8), mr),
-                                                   _mm_and_si128(_mm_srli_epi32(p1, 5), mg)),
-                                      _mm_and_si128(_mm_srli_epi32(p1, 3), mb));
-            __m128i packed = _mm_packs_epi32(_mm_sub_epi32(v0, bias), _mm_sub_epi32(v1, bias));
-            _mm_storeu_si128((__m128i *)&d[x], _mm_xor_si128(packed, unbias));
-        }
-#endif
-        for (; x < w; x++)
-            d[x] = to565(s[x]);
-    }
+/* The buffer brought up to date with the working surface in an area. */
+static void copy_out(render_t *r, uint16_t *out, const lv_area_t *a) {
+    size_t bytes = (size_t)lv_area_get_width(a) * 2;
+    for (int y = a->y1; y <= a->y2; y++)
+        memcpy(&out[y * r->w + a->x1], &r->pixels[y * r->w + a->x1], bytes);
 }
 
 /* Whether the active screen's own background covers everything under it. */
@@ -1397,26 +1428,25 @@ void _lv_render_frame(lv_disp_t *disp, lv_color_t *out, const lv_area_t *areas, 
         for (uint32_t i = 0; i < area_cnt; i++)
             draw_area(disp, r, &areas[i]);
     }
-    cairo_surface_flush(r->cs);
     int b = disp->driver->draw_buf->buf2 && (void *)out == disp->driver->draw_buf->buf2 ? 1 : 0;
     uint16_t *o = (uint16_t *)out;
     /* This buffer gets what changed now and what it missed while the other
      * one was drawn; the other one will need what changed now. */
     if (full || r->stale[b].full) {
-        convert(r, o, &whole);
+        copy_out(r, o, &whole);
     } else {
         for (uint32_t i = 0; i < r->stale[b].cnt; i++) {
-            /* What is converted below anyway is not converted twice. */
+            /* What is copied below anyway is not copied twice. */
             const lv_area_t *s = &r->stale[b].areas[i];
             bool inside = false;
             for (uint32_t k = 0; k < area_cnt && !inside; k++)
                 inside = s->x1 >= areas[k].x1 && s->y1 >= areas[k].y1 && s->x2 <= areas[k].x2 &&
                          s->y2 <= areas[k].y2;
             if (!inside)
-                convert(r, o, s);
+                copy_out(r, o, s);
         }
         for (uint32_t i = 0; i < area_cnt; i++)
-            convert(r, o, &areas[i]);
+            copy_out(r, o, &areas[i]);
     }
     r->stale[b].cnt = 0;
     r->stale[b].full = false;
@@ -1425,6 +1455,5 @@ void _lv_render_frame(lv_disp_t *disp, lv_color_t *out, const lv_area_t *areas, 
     else
         for (uint32_t i = 0; i < area_cnt; i++)
             add_stale(r, !b, &areas[i]);
-    cairo_surface_mark_dirty(r->cs);
     cur = NULL;
 }
