@@ -112,6 +112,39 @@ TEST_F(LvglTest, a_hidden_object_and_a_screen_not_loaded_are_not_drawn) {
     EXPECT_EQ(lvgl_headless::render()[0], 0x001F);
 }
 
+// A translucent box over the screen mixes each RGB565 channel as LVGL does,
+// with the opacity as a weight of 32, rounded: the same at every column
+// (pixels are mixed two at a time where they can be) and nothing beside it.
+TEST_F(LvglTest, a_translucent_fill_mixes_every_pixel_of_its_rows_alike) {
+    const uint16_t bg = lv_color_to16(lv_color_hex(0xF5F5F5)), fg = lv_color_to16(lv_color_hex(0x2196F3));
+    struct Case {
+        lv_coord_t x, w;
+        lv_opa_t opa;
+    } cases[] = {{3, 7, 128}, {0, 320, 64}, {1, 2, 200}, {4, 1, 10}, {317, 3, 250}, {10, 11, 1}};
+    lv_obj_set_style_bg_color(lv_scr_act(), lv_color_hex(0xF5F5F5), 0);
+    lv_obj_t *box = lv_obj_create(lv_scr_act());
+    lv_obj_remove_style_all(box);
+    lv_obj_set_style_bg_color(box, lv_color_hex(0x2196F3), 0);
+    for (const Case &c : cases) {
+        lv_obj_set_pos(box, c.x, 5);
+        lv_obj_set_size(box, c.w, 2);
+        lv_obj_set_style_bg_opa(box, c.opa, 0);
+        const uint16_t *frame = lvgl_headless::render();
+        const unsigned wgt = (c.opa + 4u) >> 3;
+        auto channel = [&](unsigned shift, unsigned mask) {
+            unsigned f = (fg >> shift) & mask, b = (bg >> shift) & mask;
+            return ((f * wgt + b * (32 - wgt) + 16) >> 5) << shift;
+        };
+        const uint16_t mixed = c.opa <= LV_OPA_MIN ? bg : uint16_t(channel(11, 31) | channel(5, 63) | channel(0, 31));
+        for (int y = 4; y <= 7; y++)
+            for (int x = 0; x < 320; x++) {
+                const bool in = y >= 5 && y <= 6 && x >= c.x && x < c.x + c.w;
+                ASSERT_EQ(frame[y * 320 + x], in ? mixed : bg)
+                    << "opacity " << int(c.opa) << " at x " << c.x << " width " << c.w << ": pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(LvglTest, colours_reduce_to_rgb565_by_their_top_bits) {
     EXPECT_EQ(lv_color_to16(lv_color_hex(0xFF9900)), 0xFCC0);
     EXPECT_EQ(lv_color_to16(lv_color_make(0x1F, 0x1F, 0x1F)), 0x18E3);
