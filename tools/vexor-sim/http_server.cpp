@@ -31,6 +31,11 @@ MHD_Result collect(void *cls, MHD_ValueKind kind, const char *key, const char *v
     return MHD_YES;
 }
 
+MHD_Result count_lengths(void *cls, MHD_ValueKind, const char *key, const char *) {
+    *static_cast<int *>(cls) += lower(key) == "content-length";
+    return MHD_YES;
+}
+
 bool loopback(const sockaddr *addr) {
     if (addr == nullptr || addr->sa_family != AF_INET)
         return false;
@@ -198,6 +203,11 @@ bool HttpServer::request(MHD_Connection *connection, const char *url, const char
             return refuse(400, "Bad Request\n");
         if (req.header.count("transfer-encoding"))
             return refuse(411, "send a Content-Length\n");
+        // A repeated length could make two readers see two different bodies.
+        int lengths = 0;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, count_lengths, &lengths);
+        if (lengths > 1)
+            return refuse(400, "bad Content-Length\n");
         auto cl = req.header.find("content-length");
         if (cl != req.header.end()) {
             const std::string &v = cl->second;
