@@ -1227,6 +1227,37 @@ static void arc_cap(arc_entry_t *e, int stride, const lv_area_t *rows, double cx
         }
 }
 
+/* The mask painted over the ring's pixels of each row of rows (in the ring's
+ * box at box), skipping the hole; a row that a cap's box (caps, ncaps)
+ * reaches is painted whole, since a cap may reach past the ring. */
+static void arc_paint(const arc_entry_t *e, const uint8_t *mask, int stride, const paint_t *p,
+                      const lv_area_t *box, const lv_area_t *rows, const lv_area_t *caps, int ncaps) {
+    mask_t m = {mask, stride, {box->x1, box->y1}};
+    for (int y = rows->y1; y <= rows->y2; y++) {
+        const int16_t *sp = &e->span[4 * y];
+        int run[2][2] = {{sp[0], LV_MIN(sp[1], sp[2] - 1)}, {LV_MAX(sp[0], sp[3] + 1), sp[1]}};
+        int nrun = 2, lo = sp[0], hi = sp[1];
+        for (int k = 0; k < ncaps; k++)
+            if (y >= caps[k].y1 && y <= caps[k].y2) {
+                lo = LV_MIN(lo, caps[k].x1);
+                hi = LV_MAX(hi, caps[k].x2);
+                nrun = 1;
+            }
+        if (nrun == 1) {
+            run[0][0] = lo;
+            run[0][1] = hi;
+        }
+        for (int i = 0; i < nrun; i++) {
+            int x1 = LV_MAX(rows->x1, run[i][0]), x2 = LV_MIN(rows->x2, run[i][1]);
+            if (x1 > x2)
+                continue;
+            lv_area_t a = {(lv_coord_t)(box->x1 + x1), (lv_coord_t)(box->y1 + y), (lv_coord_t)(box->x1 + x2),
+                           (lv_coord_t)(box->y1 + y)};
+            paint_area(p, &m, &a);
+        }
+    }
+}
+
 void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_t *center, uint16_t radius,
                  uint16_t start_angle, uint16_t end_angle) {
     if (d->opa <= LV_OPA_MIN || d->width <= 0 || radius == 0 || start_angle == end_angle)
@@ -1244,16 +1275,15 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
     paint_t p = solid_paint(d->color, d->opa);
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, e->size);
     bool whole = end_angle - start_angle >= 360;
+    lv_area_t rows = {(lv_coord_t)(vis.x1 - box.x1), (lv_coord_t)(vis.y1 - box.y1),
+                      (lv_coord_t)(vis.x2 - box.x1), (lv_coord_t)(vis.y2 - box.y1)};
     if (whole) {
-        mask_t m = {e->cov, stride, {box.x1, box.y1}};
-        paint_area(&p, &m, &vis);
+        arc_paint(e, e->cov, stride, &p, &box, &rows, NULL, 0);
         return;
     }
     /* The part of the ring between the angles, its ends antialiased by
      * their distance in pixels along the ring. */
     int32_t a1 = (start_angle % 360) * 16, span = ((end_angle - start_angle) % 360 + 360) % 360 * 16;
-    lv_area_t rows = {(lv_coord_t)(vis.x1 - box.x1), (lv_coord_t)(vis.y1 - box.y1),
-                      (lv_coord_t)(vis.x2 - box.x1), (lv_coord_t)(vis.y2 - box.y1)};
     const double px_per_unit = M_PI / (180.0 * 16);
     /* Farther than a pixel from both edges at the inner radius: no need to
      * measure the distance. */
@@ -1294,29 +1324,27 @@ void lv_draw_arc(lv_draw_ctx_t *ctx, const lv_draw_arc_dsc_t *d, const lv_point_
             }
         }
     }
-    double rm = radius - w / 2.0, caps[2][2];
+    double rm = radius - w / 2.0;
+    lv_area_t caps[2];
     if (d->rounded) {
         for (int k = 0; k < 2; k++) {
             double a = (k ? end_angle : start_angle) * M_PI / 180.0;
-            caps[k][0] = radius + 0.5 + rm * cos(a);
-            caps[k][1] = radius + 0.5 + rm * sin(a);
-            arc_cap(e, stride, &rows, caps[k][0], caps[k][1], w);
+            double cx = radius + 0.5 + rm * cos(a), cy = radius + 0.5 + rm * sin(a);
+            arc_cap(e, stride, &rows, cx, cy, w);
+            lv_area_set(&caps[k], (lv_coord_t)LV_MAX(0, (int)floor(cx - w / 2.0 - 1)),
+                        (lv_coord_t)LV_MAX(0, (int)floor(cy - w / 2.0 - 1)),
+                        (lv_coord_t)LV_MIN(e->size - 1, (int)ceil(cx + w / 2.0 + 1)),
+                        (lv_coord_t)LV_MIN(e->size - 1, (int)ceil(cy + w / 2.0 + 1)));
         }
     }
-    mask_t m = {e->mask, stride, {box.x1, box.y1}};
-    paint_area(&p, &m, &vis);
+    arc_paint(e, e->mask, stride, &p, &box, &rows, caps, d->rounded ? 2 : 0);
     /* Caps may reach off the ring, where the mask must stay empty. */
     if (d->rounded)
-        for (int k = 0; k < 2; k++) {
-            int x1 = LV_MAX(0, (int)floor(caps[k][0] - w / 2.0 - 1)),
-                x2 = LV_MIN(e->size - 1, (int)ceil(caps[k][0] + w / 2.0 + 1));
-            int y1 = LV_MAX(0, (int)floor(caps[k][1] - w / 2.0 - 1)),
-                y2 = LV_MIN(e->size - 1, (int)ceil(caps[k][1] + w / 2.0 + 1));
-            for (int y = y1; y <= y2; y++)
-                for (int x = x1; x <= x2; x++)
+        for (int k = 0; k < 2; k++)
+            for (int y = caps[k].y1; y <= caps[k].y2; y++)
+                for (int x = caps[k].x1; x <= caps[k].x2; x++)
                     if (!e->cov[y * stride + x])
                         e->mask[y * stride + x] = 0;
-        }
 }
 
 /* Objects that draw outside their box (transformed images, outlines). */
