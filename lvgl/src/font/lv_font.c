@@ -39,8 +39,32 @@ const uint8_t *lv_font_get_glyph_bitmap(const lv_font_t *font, uint32_t letter) 
 }
 
 uint16_t lv_font_get_glyph_width(const lv_font_t *font, uint32_t letter, uint32_t letter_next) {
+    /* Measuring text asks for the same pairs again and again: remember the
+     * last advances of fonts made from constant descriptor tables, keyed by
+     * everything the answer depends on. */
+    static struct {
+        const lv_font_t *font;
+        const void *dsc;
+        const lv_font_t *fallback;
+        uint32_t letter, next;
+        uint16_t w;
+    } seen[256];
+    bool tables = font && font->get_glyph_dsc == lv_font_get_glyph_dsc_fmt_txt;
+    uint32_t slot = (letter * 31u + letter_next * 7u + (uint32_t)((uintptr_t)font >> 4)) & 255u;
+    if (tables && seen[slot].font == font && seen[slot].letter == letter && seen[slot].next == letter_next &&
+        seen[slot].dsc == font->dsc && seen[slot].fallback == font->fallback)
+        return seen[slot].w;
     lv_font_glyph_dsc_t g;
-    return lv_font_get_glyph_dsc(font, &g, letter, letter_next) ? g.adv_w : 0;
+    uint16_t w = lv_font_get_glyph_dsc(font, &g, letter, letter_next) ? g.adv_w : 0;
+    if (tables) {
+        seen[slot].font = font;
+        seen[slot].dsc = font->dsc;
+        seen[slot].fallback = font->fallback;
+        seen[slot].letter = letter;
+        seen[slot].next = letter_next;
+        seen[slot].w = w;
+    }
+    return w;
 }
 
 bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out,
