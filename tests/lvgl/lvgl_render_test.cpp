@@ -158,7 +158,7 @@ namespace {
 // A screen with something of every kind the frames redraw in part.
 struct PartScene {
     lv_obj_t *label, *moved, *img, *list, *btn, *bar, *spinner, *mbox = nullptr, *extra = nullptr;
-    lv_obj_t *first_btn, *column, *top, *below, *row, *grow, *centred, *right;
+    lv_obj_t *first_btn, *column, *top, *below, *row, *grow, *centred, *right, *corner;
     lv_style_t shared;
 };
 PartScene g_scene;
@@ -216,6 +216,10 @@ void build_part_scene() {
     lv_obj_set_style_text_align(s.right, LV_TEXT_ALIGN_RIGHT, 0);
     lv_label_set_text(s.right, "Right");
     lv_obj_set_pos(s.right, 180, 215);
+    // Aligned by its size on a parent that its size does not change.
+    s.corner = lv_label_create(scr);
+    lv_label_set_text(s.corner, "9.9 V");
+    lv_obj_align(s.corner, LV_ALIGN_BOTTOM_RIGHT, -4, -4);
     s.bar = lv_bar_create(scr);
     lv_obj_set_size(s.bar, 120, 12);
     lv_obj_set_pos(s.bar, 180, 60);
@@ -283,6 +287,8 @@ const std::vector<std::pair<const char *, void (*)()>> part_steps = {
          lv_obj_set_style_pad_top(g_scene.list, 6, 0);
      }},
     {"shorter text in the list button", [] { lv_label_set_text(lv_obj_get_child(g_scene.first_btn, -1), "B"); }},
+    {"wider text aligned by its size", [] { lv_label_set_text(g_scene.corner, "12.4 V"); }},
+    {"taller text aligned by its size", [] { lv_label_set_text(g_scene.corner, "12.4 V\n3 A"); }},
 };
 
 std::vector<uint16_t> copy_frame() {

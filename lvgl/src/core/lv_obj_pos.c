@@ -420,6 +420,10 @@ static bool marked_children_kept(lv_obj_t *obj) {
      * measured, as sizing found them last time. */
     bool w_known = obj->lay_in[2] >= 0 || lv_obj_get_style_width(obj, 0) != LV_SIZE_CONTENT;
     bool h_known = obj->lay_in[3] >= 0 || lv_obj_get_style_height(obj, 0) != LV_SIZE_CONTENT;
+    /* Without flex and with both sides known, children's sizes do not reach
+     * its own sizing at all; placing them again (they may be aligned by
+     * their size) is placing's business. */
+    bool sizes_count = !w_known || !h_known || has_flex(obj);
     for (uint32_t i = 0; i < obj->child_cnt; i++) {
         lv_obj_t *c = obj->children[i];
         if (!c->lay_dirty && !c->lay_child_dirty)
@@ -439,11 +443,11 @@ static bool marked_children_kept(lv_obj_t *obj) {
             /* A growing flex item's unforced main size counts only while
              * the container's main size is not known yet. */
             bool use_w = !(in[2] >= 0 && w_known), use_h = !(in[3] >= 0 && h_known);
-            if ((use_w && c->layout_w != nat[2]) || (use_h && c->layout_h != nat[3]))
+            if (sizes_count && ((use_w && c->layout_w != nat[2]) || (use_h && c->layout_h != nat[3])))
                 return false;
         }
         size_obj(c, in[0], in[1], in[2], in[3]);
-        if (c->layout_w != out[0] || c->layout_h != out[1])
+        if (sizes_count && (c->layout_w != out[0] || c->layout_h != out[1]))
             return false;
     }
     return true;
@@ -543,6 +547,53 @@ static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t for
     }
 }
 
+/* Places a child in its parent's content box (cont) by flex or alignment. */
+static void place_child(lv_obj_t *obj, lv_obj_t *c, const lv_area_t *cont, bool flex) {
+    lv_coord_t cw = lv_area_get_width(cont), ch = lv_area_get_height(cont);
+    lv_coord_t rx, ry;
+    if (flex && in_layout(c)) {
+        rx = c->layout_x;
+        ry = c->layout_y;
+    } else {
+        lv_coord_t w = c->layout_w, h = c->layout_h;
+        rx = resolve(lv_obj_get_style_x(c, 0), cw);
+        ry = resolve(lv_obj_get_style_y(c, 0), ch);
+        switch (lv_obj_get_style_align(c, 0)) {
+        case LV_ALIGN_TOP_MID:
+            rx = (lv_coord_t)(rx + cw / 2 - w / 2);
+            break;
+        case LV_ALIGN_TOP_RIGHT:
+            rx = (lv_coord_t)(rx + cw - w);
+            break;
+        case LV_ALIGN_BOTTOM_LEFT:
+            ry = (lv_coord_t)(ry + ch - h);
+            break;
+        case LV_ALIGN_BOTTOM_MID:
+            rx = (lv_coord_t)(rx + cw / 2 - w / 2);
+            ry = (lv_coord_t)(ry + ch - h);
+            break;
+        case LV_ALIGN_BOTTOM_RIGHT:
+            rx = (lv_coord_t)(rx + cw - w);
+            ry = (lv_coord_t)(ry + ch - h);
+            break;
+        case LV_ALIGN_LEFT_MID:
+            ry = (lv_coord_t)(ry + ch / 2 - h / 2);
+            break;
+        case LV_ALIGN_RIGHT_MID:
+            rx = (lv_coord_t)(rx + cw - w);
+            ry = (lv_coord_t)(ry + ch / 2 - h / 2);
+            break;
+        case LV_ALIGN_CENTER:
+            rx = (lv_coord_t)(rx + cw / 2 - w / 2);
+            ry = (lv_coord_t)(ry + ch / 2 - h / 2);
+            break;
+        default:
+            break;
+        }
+    }
+    place_obj(c, (lv_coord_t)(cont->x1 + rx - obj->scroll.x), (lv_coord_t)(cont->y1 + ry - obj->scroll.y));
+}
+
 static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
     /* Its last size came from a cache whose children were laid out for
      * another size: lay them out for this one. */
@@ -557,10 +608,18 @@ static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
         if (obj->lay_kept) {
             obj->lay_kept = 0;
             obj->paint_below = 1;
+            lv_area_t cont;
+            bool got = false, flex = false;
             for (uint32_t i = 0; i < obj->child_cnt; i++) {
                 lv_obj_t *c = obj->children[i];
-                if (c->lay_place || c->lay_kept || c->lay_stale)
-                    place_obj(c, c->lay_at.x, c->lay_at.y);
+                if (!c->lay_place && !c->lay_kept && !c->lay_stale)
+                    continue;
+                if (!got) {
+                    lv_obj_get_content_coords(obj, &cont);
+                    flex = has_flex(obj);
+                    got = true;
+                }
+                place_child(obj, c, &cont, flex);
             }
         }
         return;
@@ -576,53 +635,9 @@ static void place_obj(lv_obj_t *obj, lv_coord_t x, lv_coord_t y) {
 
     lv_area_t cont;
     lv_obj_get_content_coords(obj, &cont);
-    lv_coord_t cw = lv_area_get_width(&cont), ch = lv_area_get_height(&cont);
     bool flex = has_flex(obj);
-    for (uint32_t i = 0; i < obj->child_cnt; i++) {
-        lv_obj_t *c = obj->children[i];
-        lv_coord_t rx, ry;
-        if (flex && in_layout(c)) {
-            rx = c->layout_x;
-            ry = c->layout_y;
-        } else {
-            lv_coord_t w = c->layout_w, h = c->layout_h;
-            rx = resolve(lv_obj_get_style_x(c, 0), cw);
-            ry = resolve(lv_obj_get_style_y(c, 0), ch);
-            switch (lv_obj_get_style_align(c, 0)) {
-            case LV_ALIGN_TOP_MID:
-                rx = (lv_coord_t)(rx + cw / 2 - w / 2);
-                break;
-            case LV_ALIGN_TOP_RIGHT:
-                rx = (lv_coord_t)(rx + cw - w);
-                break;
-            case LV_ALIGN_BOTTOM_LEFT:
-                ry = (lv_coord_t)(ry + ch - h);
-                break;
-            case LV_ALIGN_BOTTOM_MID:
-                rx = (lv_coord_t)(rx + cw / 2 - w / 2);
-                ry = (lv_coord_t)(ry + ch - h);
-                break;
-            case LV_ALIGN_BOTTOM_RIGHT:
-                rx = (lv_coord_t)(rx + cw - w);
-                ry = (lv_coord_t)(ry + ch - h);
-                break;
-            case LV_ALIGN_LEFT_MID:
-                ry = (lv_coord_t)(ry + ch / 2 - h / 2);
-                break;
-            case LV_ALIGN_RIGHT_MID:
-                rx = (lv_coord_t)(rx + cw - w);
-                ry = (lv_coord_t)(ry + ch / 2 - h / 2);
-                break;
-            case LV_ALIGN_CENTER:
-                rx = (lv_coord_t)(rx + cw / 2 - w / 2);
-                ry = (lv_coord_t)(ry + ch / 2 - h / 2);
-                break;
-            default:
-                break;
-            }
-        }
-        place_obj(c, (lv_coord_t)(cont.x1 + rx - obj->scroll.x), (lv_coord_t)(cont.y1 + ry - obj->scroll.y));
-    }
+    for (uint32_t i = 0; i < obj->child_cnt; i++)
+        place_child(obj, obj->children[i], &cont, flex);
     if (ow != obj->layout_w || oh != obj->layout_h)
         lv_event_send(obj, LV_EVENT_SIZE_CHANGED, NULL);
 }
