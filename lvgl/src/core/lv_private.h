@@ -22,7 +22,7 @@ void _lv_obj_mark_layout(lv_obj_t *obj, bool self_only);
  * changes; after layout, repaint what it covered and covers. */
 void _lv_obj_content_changed(lv_obj_t *obj);
 /* After layout, for a label whose text changed: repaint the text's old and
- * new span, or, when the layout moved it (and repainted it), note the span. */
+ * new span, unless the layout moved it (and so repainted it whole). */
 void _lv_label_text_laid_out(lv_obj_t *obj, bool moved);
 /* The object whose local style is being changed (NULL: a shared style). */
 extern const lv_obj_t *_lv_style_local_owner;

@@ -54,7 +54,7 @@ static void anim_x(void *var, int32_t v);
 /* A new text of the same size: repaint the span the old and the new text
  * cover where drawing places a single line plainly (left, centred or right
  * in the content box), the whole label otherwise. */
-static void repaint_text(lv_obj_t *obj, lv_point_t size, bool invalidate) {
+static void repaint_text(lv_obj_t *obj, lv_point_t size) {
     lv_label_t *l = (lv_label_t *)obj;
     const lv_font_t *font = lv_obj_get_style_text_font(obj, 0);
     lv_coord_t ls = lv_obj_get_style_text_letter_space(obj, 0);
@@ -69,9 +69,8 @@ static void repaint_text(lv_obj_t *obj, lv_point_t size, bool invalidate) {
                    : align == LV_TEXT_ALIGN_RIGHT ? (lv_coord_t)(cw - size.x)
                                                   : 0;
     lv_coord_t x1 = (lv_coord_t)(x - over), x2 = (lv_coord_t)(x + size.x - 1 + over);
-    if (!invalidate) {
-    } else if (plain && l->span_valid && l->span_font == font && l->span_cw == cw &&
-               l->span_letter_space == ls && l->span_align == align) {
+    if (plain && l->span_valid && l->span_font == font && l->span_cw == cw && l->span_letter_space == ls &&
+        l->span_align == align) {
         lv_area_t a = {(lv_coord_t)(box.x1 + LV_MIN(x1, l->span_x1)), box.y1,
                        (lv_coord_t)(box.x1 + LV_MAX(x2, l->span_x2)), box.y2};
         /* Drawing clips the text to the content box. */
@@ -90,11 +89,17 @@ static void repaint_text(lv_obj_t *obj, lv_point_t size, bool invalidate) {
 }
 
 void _lv_label_text_laid_out(lv_obj_t *obj, bool moved) {
+    /* Moved: repainted whole where it was and where it is; the next text
+     * change repaints it whole too. */
+    if (moved) {
+        ((lv_label_t *)obj)->span_valid = 0;
+        return;
+    }
     lv_area_t box;
     lv_obj_get_content_coords(obj, &box);
     lv_point_t size;
     measure(obj, lv_area_get_width(&box), &size);
-    repaint_text(obj, size, !moved);
+    repaint_text(obj, size);
 }
 
 static void text_changed(lv_obj_t *obj) {
@@ -113,7 +118,7 @@ static void text_changed(lv_obj_t *obj) {
         bool w_fixed = lv_obj_get_style_width(obj, 0) != LV_SIZE_CONTENT;
         bool h_fixed = lv_obj_get_style_height(obj, 0) != LV_SIZE_CONTENT;
         if ((w_fixed || now.x == old.x) && (h_fixed || now.y == old.y)) {
-            repaint_text(obj, now, true);
+            repaint_text(obj, now);
             return;
         }
     }
