@@ -327,6 +327,9 @@ TEST(LvglPartialRedraw, frames_redrawn_in_part_equal_frames_drawn_whole) {
     for (const auto &step : part_steps) {
         step.second();
         lvgl_headless::run_ms(30);
+        // Animations run after the refresh in a pass: draw their last step
+        // too, as the next pass would.
+        lvgl_headless::render();
         frames.push_back(copy_frame());
     }
     lvgl_headless::deinit();

@@ -54,11 +54,11 @@ lv_timer_t *lv_timer_create(lv_timer_cb_t timer_xcb, uint32_t period, void *user
     t->last_run = lv_tick_get();
     t->_born_pass = handler_pass;
     t->_ran_pass = handler_pass - 1;
-    /* Appended so timers run in creation order. */
-    lv_timer_t **pp = &timer_head;
-    while (*pp)
-        pp = &(*pp)->next;
-    *pp = t;
+    /* The newest timer runs first, as in LVGL: an input device, registered
+     * after its display, is read before that display refreshes, so a key
+     * shows in the same pass instead of one refresh period later. */
+    t->next = timer_head;
+    timer_head = t;
     list_changed = true;
     return t;
 }

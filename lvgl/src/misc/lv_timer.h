@@ -30,7 +30,7 @@ typedef struct _lv_timer_t {
     uint32_t _ran_pass;  /* handler pass that last ran it */
 } lv_timer_t;
 
-/* Runs every timer that is due, in creation order. Returns the time in ms
+/* Runs every timer that is due, newest first. Returns the time in ms
  * until the next one is due. */
 uint32_t lv_timer_handler(void);
 /* LVGL 7's name, still accepted by LVGL 8. */
