@@ -55,27 +55,10 @@ inline void start_ui(const char *name) {
     findCANCommunicator()->night_mode = NIGHT_MODE_OFF;
 }
 
-// The MCM simulator's frames in the proportions of one second (82 frames).
+// The MCM simulator's traffic mix, fed to the decoder pass by pass.
 class Traffic {
   public:
-    explicit Traffic(uint8_t system_state) {
-        auto add = [&](int count, CAN_MSG_T f) { m_mix.insert(m_mix.end(), count, f); };
-        add(10, make(0x702, {system_state, 0x0B, 0, 80, 0x21, 0x70, 0x28, 0x40}));
-        add(10, make(0x181, {0x03, 0x00}));
-        add(10, make(0x381, {0, 0x80, 0x3B, 0x45, 0, 0, 0x48, 0x42}));
-        add(2, make(0x281, {0, 0, 0x48, 0x42, 0, 0, 0x20, 0x42}));
-        add(2, make(0x481, {0, 0, 0x40, 0x42}));
-        add(20, make(0x201, {1, 0, 0, 0x20, 0x41}));
-        add(10, make(0x18A, {1, 0, 0, 0xB0, 0x00}));
-        add(10, make(0x28A, {0, 0xC8, 0, 0, 0x30, 0xF8, 0xFF, 0xFF}));
-        add(1, make(0x198, {0, 0, 0, 0, 1, 0x10, 0x0E}));
-        add(1, make(0x1EE, {0, 0x50, 0xC3, 0x47, 0, 0x24, 0x4E, 0x48}));
-        add(1, make(0x2EE, {0, 0, 0x48, 0x41, 'A'}));
-        add(1, make(0x664, {0x00, 0x60, 0}));
-        add(1, make(0x667, {0x10, 0x0E, 0x01, 0x00}));
-        add(1, make(0x182, {0}));
-        add(1, make(0x282, {0, 0x00, 0x00, 0x00, 0x01}));
-    }
+    explicit Traffic(uint8_t system_state) : m_mix(bench_frames::mcm_traffic_mix(system_state)) {}
 
     // The frames of one pass (about two: 82 a second against 40 passes),
     // decoded as the CAN poll thread would; state of charge, motor speed,

@@ -17,6 +17,7 @@
 namespace {
 
 using bench_frames::make;
+using bench_frames::mcm_traffic_mix;
 using bench_frames::QuietStdout;
 
 void run_frames(benchmark::State &state, std::vector<CAN_MSG_T> frames) {
@@ -37,24 +38,7 @@ void BM_StateFrame(benchmark::State &state) {
 
 // One second of the MCM simulator's traffic, in its proportions.
 void BM_TrafficMix(benchmark::State &state) {
-    std::vector<CAN_MSG_T> mix;
-    auto add = [&](int count, CAN_MSG_T f) { mix.insert(mix.end(), count, f); };
-    add(10, make(0x702, {2, 0x0B, 0, 80, 0x21, 0x70, 0x28, 0x40}));
-    add(10, make(0x181, {0x03, 0x00}));
-    add(10, make(0x381, {0, 0x80, 0x3B, 0x45, 0, 0, 0x48, 0x42}));
-    add(2, make(0x281, {0, 0, 0x48, 0x42, 0, 0, 0x20, 0x42}));
-    add(2, make(0x481, {0, 0, 0x40, 0x42}));
-    add(20, make(0x201, {1, 0, 0, 0x20, 0x41}));
-    add(10, make(0x18A, {1, 0, 0, 0xB0, 0x00}));
-    add(10, make(0x28A, {0, 0xC8, 0, 0, 0x30, 0xF8, 0xFF, 0xFF}));
-    add(1, make(0x198, {0, 0, 0, 0, 1, 0x10, 0x0E}));
-    add(1, make(0x1EE, {0, 0x50, 0xC3, 0x47, 0, 0x24, 0x4E, 0x48}));
-    add(1, make(0x2EE, {0, 0, 0x48, 0x41, 'A'}));
-    add(1, make(0x664, {0x00, 0x60, 0}));
-    add(1, make(0x667, {0x10, 0x0E, 0x01, 0x00}));
-    add(1, make(0x182, {0}));
-    add(1, make(0x282, {0, 0x00, 0x00, 0x00, 0x01}));
-    run_frames(state, mix);
+    run_frames(state, mcm_traffic_mix(2));
 }
 
 void BM_VersionText(benchmark::State &state) {

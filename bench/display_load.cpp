@@ -33,6 +33,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_process.h"
 #include "can_node.h"
 #include "os/os_clock.h"
 #include "os/os_paths.h"
@@ -116,18 +117,6 @@ std::string thread_stat(pid_t pid, const char *name) {
     if (d)
         closedir(d);
     return found;
-}
-
-long rss_kib(pid_t pid) {
-    FILE *f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    char line[256];
-    long kib = -1;
-    while (f && fgets(line, sizeof line, f))
-        if (strncmp(line, "VmRSS:", 6) == 0)
-            kib = atol(line + 6);
-    if (f)
-        fclose(f);
-    return kib;
 }
 
 // Hears the display's heartbeats and keeps the largest gap. It counts
@@ -307,7 +296,7 @@ PhaseResult run_phase(pid_t display, HeartbeatWatch &hb, double seconds, int loa
     r.beats = hb.beats;
     r.frames = frames;
     r.heard = hb.heard;
-    r.rss_kib = rss_kib(display);
+    r.rss_kib = bench_process::rss_kib(std::to_string(display));
     for (const auto &[name, cpu] : thread_cpu(display))
         for (const auto &[name0, cpu0t] : threads0)
             if (name == name0) {

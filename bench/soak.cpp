@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_process.h"
 #include "can.h"
 #include "can_node.h"
 #include "can_update_sender.h"
@@ -96,18 +97,6 @@ CANBUS_FRAME_T random_frame(std::mt19937 &rng) {
         f.len = 8;
     }
     return f;
-}
-
-long rss_kib() {
-    FILE *f = fopen("/proc/self/status", "r");
-    char line[256];
-    long kib = -1;
-    while (f && fgets(line, sizeof line, f))
-        if (strncmp(line, "VmRSS:", 6) == 0)
-            kib = atol(line + 6);
-    if (f)
-        fclose(f);
-    return kib;
 }
 
 } // namespace
@@ -260,7 +249,7 @@ int main(int argc, char **argv) {
             const unsigned minute = unsigned((next_minute - start) / 60'000'000);
             next_minute += 60'000'000;
             const long heap = long(mallinfo2().uordblks / 1024);
-            const long rss = rss_kib();
+            const long rss = bench_process::rss_kib();
             if (minute == 5) {
                 heap_warm = heap_min = heap_max = heap;
                 rss_warm = rss_max = rss;
