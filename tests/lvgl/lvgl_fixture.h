@@ -5,6 +5,22 @@
 #include <gtest/gtest.h>
 
 #include "lvgl_headless.h"
+#include "lvgl_scenes.h"
+
+#include <ostream>
+#include <string>
+
+namespace lvgl_scenes {
+// Test names and failures show the scene's name.
+inline void PrintTo(const Scene &s, std::ostream *os) {
+    *os << s.name;
+}
+} // namespace lvgl_scenes
+
+// A test over the scenes is named after its scene.
+inline std::string scene_test_name(const ::testing::TestParamInfo<lvgl_scenes::Scene> &info) {
+    return info.param.name;
+}
 
 class LvglTest : public ::testing::Test {
   protected:

@@ -11,15 +11,7 @@
 #include <vector>
 
 #include "lvgl_fixture.h"
-#include "lvgl_scenes.h"
 #include "png_image.h"
-
-namespace lvgl_scenes {
-// Test names and failures show the scene's name.
-inline void PrintTo(const Scene &s, std::ostream *os) {
-    *os << s.name;
-}
-} // namespace lvgl_scenes
 
 namespace {
 
@@ -91,6 +83,6 @@ TEST_P(LvglReference, scene_is_within_three_percent_of_the_real_lvgl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LvglReference, ::testing::ValuesIn(lvgl_scenes::all()),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         scene_test_name);
 
 } // namespace

@@ -8,16 +8,8 @@
 #include <vector>
 
 #include "lvgl_fixture.h"
-#include "lvgl_scenes.h"
 #include "png_image.h"
 #include "vexor_test.h"
-
-namespace lvgl_scenes {
-// Test names and failures show the scene's name.
-inline void PrintTo(const Scene &s, std::ostream *os) {
-    *os << s.name;
-}
-} // namespace lvgl_scenes
 
 namespace {
 
@@ -74,7 +66,7 @@ std::vector<lvgl_scenes::Scene> golden_scenes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LvglGolden, ::testing::ValuesIn(golden_scenes()),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         scene_test_name);
 
 TEST_F(LvglTest, the_frame_is_flushed_only_when_something_changed) {
     lv_obj_t *l = lv_label_create(lv_scr_act());
