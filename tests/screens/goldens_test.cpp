@@ -4,7 +4,7 @@
 // display shows compared with its PNG (scripts/update-goldens rewrites them).
 
 #include "app_harness.h"
-#include "golden_image.h"
+#include "golden_scenes.h"
 #include "vehicle_frames.h"
 
 #include "CANCommunicator.h"
@@ -21,10 +21,7 @@ namespace {
 // A dialog a scene opens itself, kept until its picture is taken.
 std::unique_ptr<NightModeDialog> night_mode_dialog;
 
-struct Scene {
-    const char *golden;
-    std::function<void(AppHarness &)> set_up;
-};
+using golden_scenes::Scene;
 
 void driving(AppHarness &app, uint8_t soc, float knots, float torque_request) {
     app.send(vf::state(2, vf::ALL_READY, soc));
@@ -56,7 +53,7 @@ void drive_health(AppHarness &app, uint8_t state, uint8_t minor, uint16_t bad, f
     Screen_Manager::switch_screen(Screen_Manager::SCREEN_DRIVE_HEALTH);
 }
 
-const Scene kScenes[] = {
+const std::vector<Scene> kScenes = {
     {"accessory_starting", [](AppHarness &) {}},
     {"accessory_ready", [](AppHarness &app) { app.send(vf::state(4, vf::ALL_READY, 80)); }},
     {"accessory_not_ready",
@@ -156,18 +153,5 @@ const Scene kScenes[] = {
 } // namespace
 
 TEST(Golden, every_scene_looks_as_recorded) {
-    for (const Scene &scene : kScenes) {
-        run_app(
-            [&scene](AppHarness &app) {
-                app.frames(2);
-                scene.set_up(app);
-                // Layout, a redraw and the compositor's page flip.
-                app.frames(6);
-                const std::vector<uint16_t> page = app.screen();
-                ASSERT_EQ(page.size(), 320u * 240u);
-                EXPECT_TRUE(matches_golden(scene.golden, page.data(), 320, 240));
-                night_mode_dialog.reset();
-            },
-            {}, scene.golden);
-    }
+    golden_scenes::expect_each_as_recorded(kScenes, [] { night_mode_dialog.reset(); });
 }

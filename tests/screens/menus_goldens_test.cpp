@@ -5,7 +5,7 @@
 
 #include "CANCommunicator.h"
 #include "app_harness.h"
-#include "golden_image.h"
+#include "golden_scenes.h"
 #include "screen_lookup.h"
 #include "ui/framework/screen_manager.h"
 #include "ui/framework/state_machine.h"
@@ -17,10 +17,7 @@ using screen_lookup::show;
 
 namespace {
 
-struct Scene {
-    const char *golden;
-    std::function<void(AppHarness &)> set_up;
-};
+using golden_scenes::Scene;
 
 void with_state(AppHarness &app, const std::function<void(CANUpdateInfoObj &)> &set) {
     CANCommsGuard guard;
@@ -58,7 +55,7 @@ std::function<void(AppHarness &)> wizard(bool tiller, unsigned oks) {
     };
 }
 
-const Scene kScenes[] = {
+const std::vector<Scene> kScenes = {
     {"battery_diagnostics",
      [](AppHarness &app) {
          app.mcm().mcm_silent = true;
@@ -153,17 +150,5 @@ const Scene kScenes[] = {
 } // namespace
 
 TEST(Golden, information_menus_wizard_and_lists_look_as_recorded) {
-    for (const Scene &scene : kScenes) {
-        run_app(
-            [&scene](AppHarness &app) {
-                app.frames(2);
-                scene.set_up(app);
-                // Layout, a redraw and the compositor's page flip.
-                app.frames(6);
-                const std::vector<uint16_t> page = app.screen();
-                ASSERT_EQ(page.size(), 320u * 240u);
-                EXPECT_TRUE(matches_golden(scene.golden, page.data(), 320, 240));
-            },
-            {}, scene.golden);
-    }
+    golden_scenes::expect_each_as_recorded(kScenes);
 }
