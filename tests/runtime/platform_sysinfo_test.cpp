@@ -2,6 +2,7 @@
 
 #include "platform_sysinfo.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -119,7 +120,13 @@ std::string mismatches_of_the_prepared_board() {
 
     uint32_t total = 0, free = 0;
     check(GetPlatformMemoryUsage(&total, &free) == 1, "memory usage");
-    check(total > 0u && free <= total, "memory figures");
+    // A user-mode emulator (the ARM build's tests) hands a 32-bit program
+    // the host's figures cut to 32 bits with a unit of one byte, so on a
+    // host of more than 4 GiB they need not be consistent; a 32-bit kernel
+    // would scale the unit instead.
+    const char *emulator = getenv("VEXOR_EMULATOR");
+    if (emulator == nullptr || *emulator == '\0')
+        check(total > 0u && free <= total, "memory figures");
     return bad;
 }
 
