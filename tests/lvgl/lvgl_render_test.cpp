@@ -11,6 +11,8 @@
 #include "png_image.h"
 #include "vexor_test.h"
 
+LV_FONT_DECLARE(scene_spartan_120)
+
 namespace {
 
 const std::string golden_dir = std::string(VEXOR_SOURCE_DIR) + "/tests/lvgl/golden/";
@@ -134,6 +136,73 @@ TEST_F(LvglTest, a_translucent_fill_mixes_every_pixel_of_its_rows_alike) {
                 ASSERT_EQ(frame[y * 320 + x], in ? mixed : bg)
                     << "opacity " << int(c.opa) << " at x " << c.x << " width " << c.w << ": pixel " << x << "," << y;
             }
+    }
+}
+
+// Every pixel of a large glyph is its 4-bit coverage mixed over the
+// background, and nothing around it: opaque and translucent text, and glyphs
+// cut by the screen's edges. The 120 px digit is painted run by run, the
+// letter pixel by pixel.
+TEST_F(LvglTest, a_large_glyph_paints_each_pixel_by_its_coverage) {
+    struct Case {
+        const lv_font_t *font;
+        uint32_t letter;
+        lv_coord_t x, y;
+        lv_opa_t opa;
+    };
+    const Case cases[] = {
+        {&lv_font_montserrat_48, 'W', 20, 30, LV_OPA_COVER}, {&lv_font_montserrat_48, 'W', 20, 30, LV_OPA_50},
+        {&lv_font_montserrat_48, 'W', -17, -9, LV_OPA_COVER}, {&lv_font_montserrat_48, 'W', 290, 200, 77},
+        {&scene_spartan_120, '8', 20, 30, LV_OPA_COVER},      {&scene_spartan_120, '8', 20, 30, LV_OPA_50},
+        {&scene_spartan_120, '8', -23, -41, LV_OPA_COVER},    {&scene_spartan_120, '8', 281, 150, 77},
+    };
+    const uint16_t bg = lv_color_to16(lv_color_hex(0xF5F5F5)), fg = lv_color_to16(lv_color_hex(0x102030));
+    lv_obj_set_style_bg_color(lv_scr_act(), lv_color_hex(0xF5F5F5), 0);
+    // A glyph past the edges would otherwise bring the screen's scroll bars.
+    lv_obj_set_scrollbar_mode(lv_scr_act(), LV_SCROLLBAR_MODE_OFF);
+    lv_obj_t *label = lv_label_create(lv_scr_act());
+    lv_obj_remove_style_all(label);
+    lv_obj_set_style_text_color(label, lv_color_hex(0x102030), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << char(c.letter) << " at " << c.x << "," << c.y << " opacity "
+                                        << int(c.opa));
+        const char text[2] = {char(c.letter), 0};
+        lv_obj_set_style_text_font(label, c.font, 0);
+        lv_label_set_text(label, text);
+        lv_font_glyph_dsc_t g;
+        ASSERT_TRUE(lv_font_get_glyph_dsc(c.font, &g, c.letter, 0));
+        ASSERT_EQ(g.bpp, 4);
+        ASSERT_GE(g.box_w, 32);
+        const uint8_t *bm = lv_font_get_glyph_bitmap(c.font, c.letter);
+        ASSERT_NE(bm, nullptr);
+        lv_obj_set_pos(label, c.x, c.y);
+        lv_obj_set_style_text_opa(label, c.opa, 0);
+        const uint16_t *frame = lvgl_headless::render();
+        const int x1 = c.x + g.ofs_x, y1 = c.y + c.font->line_height - c.font->base_line - g.ofs_y - g.box_h;
+        int full = 0, empty = 0;
+        for (int y = 0; y < lvgl_headless::height; y++)
+            for (int x = 0; x < lvgl_headless::width; x++) {
+                const int gx = x - x1, gy = y - y1;
+                uint16_t want = bg;
+                if (gx >= 0 && gy >= 0 && gx < int(g.box_w) && gy < int(g.box_h)) {
+                    const unsigned bit = unsigned(gy * int(g.box_w) + gx) * 4;
+                    const unsigned m = ((bm[bit >> 3] >> (4 - (bit & 7))) & 0xF) * 17;
+                    full += m == 255;
+                    empty += m == 0;
+                    const unsigned wgt = c.opa == LV_OPA_COVER ? (m + 4) >> 3 : (m * c.opa + 1040) >> 11;
+                    auto channel = [&](unsigned shift, unsigned mask) {
+                        unsigned f = (fg >> shift) & mask, b = (bg >> shift) & mask;
+                        return ((f * wgt + b * (32 - wgt) + 16) >> 5) << shift;
+                    };
+                    want = m == 255 && c.opa == LV_OPA_COVER
+                               ? fg
+                               : uint16_t(channel(11, 31) | channel(5, 63) | channel(0, 31));
+                }
+                ASSERT_EQ(frame[y * lvgl_headless::width + x], want) << "pixel " << x << "," << y;
+            }
+        // What is on screen has both empty and full pixels.
+        EXPECT_GT(full, 64);
+        EXPECT_GT(empty, 64);
     }
 }
 

@@ -77,17 +77,26 @@ typedef struct {
 
 #define ARC_CACHE_SIZE 8
 
-/* Glyphs unpacked to 8-bit masks once, kept by font and letter. */
+/* Glyphs unpacked to 8-bit masks once, kept by font and letter. Large glyphs
+ * also get their rows as runs (first pixel, length, full or partial), so
+ * that painting skips their empty pixels and fills their full ones without
+ * looking at each: row y's runs are runs[row_at[y]] to runs[row_at[y + 1]]. */
 typedef struct {
     const lv_font_t *font;
     uint32_t letter;
     uint8_t *bits;
     int stride;
+    uint16_t *row_at; /* NULL: painted pixel by pixel */
+    uint16_t *runs;   /* pairs: first pixel, length | GLYPH_RUN_FULL */
     uint32_t last_used;
 } glyph_entry_t;
 
+#define GLYPH_RUN_FULL 0x8000u
+
 #define GLYPH_CACHE_SIZE 512
 #define GLYPH_CACHE_WAYS 8
+/* Inked pixels per run below which looking at each pixel is cheaper. */
+#define GLYPH_RUN_MIN_PIXELS 4
 
 typedef struct {
     uint16_t *pixels; /* RGB565, w x h */
@@ -152,8 +161,10 @@ void _lv_render_deinit(lv_disp_t *disp) {
         free(r->shadows[i].bits);
     for (int i = 0; i < ARC_CACHE_SIZE; i++)
         arc_entry_free(&r->arcs[i]);
-    for (int i = 0; i < GLYPH_CACHE_SIZE; i++)
+    for (int i = 0; i < GLYPH_CACHE_SIZE; i++) {
         free(r->glyphs[i].bits);
+        free(r->glyphs[i].row_at);
+    }
     free(r->pixels);
     free(r);
     disp->render = NULL;
@@ -754,6 +765,91 @@ static void unpack_glyph(const uint8_t *bm, uint32_t w, uint32_t h, uint8_t bpp,
     }
 }
 
+/* A pixel's kind in a run: 0 empty, 1 partial, 2 full. */
+static inline int coverage_kind(uint8_t m) {
+    return m == 0 ? 0 : m == 255 ? 2 : 1;
+}
+
+/* Splits the glyph's rows into runs of partial and of full pixels, when
+ * they are long enough on average for runs to be cheaper than looking at
+ * every pixel; without memory for them it is painted pixel by pixel. */
+static void glyph_runs(glyph_entry_t *e, uint32_t w, uint32_t h) {
+    uint32_t n = 0, inked = 0;
+    for (uint32_t y = 0; y < h; y++) {
+        const uint8_t *row = &e->bits[y * (uint32_t)e->stride];
+        int prev = 0;
+        for (uint32_t x = 0; x < w; x++) {
+            int k = coverage_kind(row[x]);
+            inked += k != 0;
+            n += k != 0 && k != prev;
+            prev = k;
+        }
+    }
+    if (n == 0 || inked < GLYPH_RUN_MIN_PIXELS * n)
+        return;
+    e->row_at = malloc(sizeof(uint16_t) * ((size_t)h + 1 + 2 * (size_t)n));
+    if (!e->row_at)
+        return;
+    e->runs = &e->row_at[h + 1];
+    uint32_t at = 0;
+    for (uint32_t y = 0; y < h; y++) {
+        e->row_at[y] = (uint16_t)at;
+        const uint8_t *row = &e->bits[y * (uint32_t)e->stride];
+        uint32_t x = 0;
+        while (x < w) {
+            int k = coverage_kind(row[x]);
+            uint32_t x0 = x;
+            while (x < w && coverage_kind(row[x]) == k)
+                x++;
+            if (k == 0)
+                continue;
+            e->runs[2 * at] = (uint16_t)x0;
+            e->runs[2 * at + 1] = (uint16_t)((x - x0) | (k == 2 ? GLYPH_RUN_FULL : 0));
+            at++;
+        }
+    }
+    e->row_at[h] = (uint16_t)at;
+}
+
+/* The part r of a glyph whose pixel (0,0) is at o, painted run by run. */
+static void paint_glyph_runs(const paint_t *p, const glyph_entry_t *e, lv_point_t o, const lv_area_t *r) {
+    uint16_t c = p->color;
+    uint32_t fg = spread(c);
+    bool cover = p->opa >= LV_OPA_MAX;
+    uint32_t full_a = weight2(255, p->opa);
+    for (int y = r->y1; y <= r->y2; y++) {
+        int gy = y - o.y;
+        uint16_t *row = &cur->pixels[y * cur->w];
+        const uint8_t *mrow = &e->bits[gy * e->stride];
+        const uint16_t *run = &e->runs[2 * e->row_at[gy]], *end = &e->runs[2 * e->row_at[gy + 1]];
+        for (; run < end; run += 2) {
+            int x1 = o.x + run[0], x2 = x1 + (run[1] & ~GLYPH_RUN_FULL) - 1;
+            if (x2 < r->x1)
+                continue;
+            if (x1 > r->x2)
+                break;
+            x1 = LV_MAX(x1, r->x1);
+            x2 = LV_MIN(x2, r->x2);
+            if (run[1] & GLYPH_RUN_FULL) {
+                if (cover)
+                    fill16(&row[x1], x2 - x1 + 1, c);
+                else
+                    blend_const(&row[x1], x2 - x1 + 1, c, full_a);
+            } else if (cover) {
+                for (int x = x1; x <= x2; x++) {
+                    uint32_t a = weight(mrow[x - o.x]);
+                    row[x] = mix_pre(fg * a, row[x], a);
+                }
+            } else {
+                for (int x = x1; x <= x2; x++) {
+                    uint32_t a = weight2(mrow[x - o.x], p->opa);
+                    row[x] = mix_pre(fg * a, row[x], a);
+                }
+            }
+        }
+    }
+}
+
 /* The glyph's 8-bit mask, unpacked the first time it is drawn. */
 static glyph_entry_t *glyph_mask(const lv_font_glyph_dsc_t *g, uint32_t cp) {
     uint32_t h = (uint32_t)(((uintptr_t)g->resolved_font >> 4) * 31u + cp * 2654435761u);
@@ -772,6 +868,7 @@ static glyph_entry_t *glyph_mask(const lv_font_glyph_dsc_t *g, uint32_t cp) {
     if (!bm)
         return NULL;
     free(lru->bits);
+    free(lru->row_at);
     memset(lru, 0, sizeof(*lru));
     uint32_t stride = (g->box_w + 3u) & ~3u;
     lru->bits = malloc((size_t)stride * g->box_h);
@@ -779,6 +876,7 @@ static glyph_entry_t *glyph_mask(const lv_font_glyph_dsc_t *g, uint32_t cp) {
         return NULL;
     unpack_glyph(bm, g->box_w, g->box_h, g->bpp, lru->bits, stride);
     lru->stride = (int)stride;
+    glyph_runs(lru, g->box_w, g->box_h);
     lru->font = g->resolved_font;
     lru->letter = cp;
     lru->last_used = cur->frame;
@@ -814,6 +912,10 @@ static void draw_glyph(lv_draw_ctx_t *ctx, const paint_t *p, const lv_font_t *fo
     glyph_entry_t *e = glyph_mask(&g, cp);
     if (!e)
         return;
+    if (e->row_at) {
+        paint_glyph_runs(p, e, (lv_point_t){box.x1, box.y1}, &r);
+        return;
+    }
     mask_t m = {e->bits, e->stride, {box.x1, box.y1}};
     paint_area(p, &m, &r);
 }
