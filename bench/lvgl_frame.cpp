@@ -1,6 +1,7 @@
 // Frames of the LVGL compatible library on every scene of lvgl_scenes: a
-// whole 320 x 240 frame (render, convert, flush), and a frame in which one
-// label's text changed. Also counts heap allocations per frame, which must be
+// whole 320 x 240 frame (render, convert, flush), the same with the label
+// that the next one changes hidden, and a frame in which that label's text
+// changed. Also counts heap allocations per frame, which must be
 // none. Under callgrind (--collect-atstart=no) only the timed frames are
 // counted.
 #include <benchmark/benchmark.h>
@@ -54,9 +55,23 @@ void frame() {
     lv_refr_now(nullptr);
 }
 
-void run_scene(benchmark::State &state, void (*build)()) {
+lv_obj_t *first_label();
+
+// hide_label: the first label hidden, so that the difference to the same
+// scene's whole frame is what drawing that label costs in it: no frame that
+// redraws the label can cost less than that.
+void run_scene(benchmark::State &state, void (*build)(), bool hide_label) {
     lvgl_headless::init();
     build();
+    if (hide_label) {
+        lv_obj_t *label = first_label();
+        if (!label) {
+            state.SkipWithError("the scene has no label");
+            lvgl_headless::deinit();
+            return;
+        }
+        lv_obj_add_flag(label, LV_OBJ_FLAG_HIDDEN);
+    }
     lvgl_headless::run_ms(100);
     // Warm the caches of transformed images and gradients.
     frame();
@@ -127,11 +142,15 @@ void run_label_changed(benchmark::State &state, void (*build)()) {
     lvgl_headless::deinit();
 }
 
-// Every scene: a whole frame, and a frame with one label changed.
+// Every scene: a whole frame, the same without its first label, and a frame
+// with that label changed.
 const bool registered = [] {
     for (const auto &scene : lvgl_scenes::all()) {
         benchmark::RegisterBenchmark((std::string("BM_frame/") + scene.name).c_str(),
-                                     [build = scene.build](benchmark::State &st) { run_scene(st, build); })
+                                     [build = scene.build](benchmark::State &st) { run_scene(st, build, false); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("BM_frame_label_hidden/") + scene.name).c_str(),
+                                     [build = scene.build](benchmark::State &st) { run_scene(st, build, true); })
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(
             (std::string("BM_label_changed/") + scene.name).c_str(),
