@@ -40,6 +40,7 @@ void lv_deinit(void) {
     _lv_disp_core_reset();
     lv_anim_del_all();
     _lv_timer_core_reset();
+    _lv_font_core_reset();
     initialized = false;
 }
 

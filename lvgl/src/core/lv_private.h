@@ -160,6 +160,75 @@ bool _lv_txt_is_cmd(uint8_t *state, uint32_t c);
  * advance on either side; -1 when the font does not say. */
 lv_coord_t _lv_font_get_overhang(const lv_font_t *font);
 
+/* The first letter in full and what the next one starts with: ASCII is
+ * decoded here, anything longer by _lv_txt_utf8_next. */
+static inline uint32_t _lv_txt_next(const char *txt, uint32_t *i) {
+    uint8_t c = (uint8_t)txt[*i];
+    if (c < 0x80) {
+        (*i)++;
+        return c;
+    }
+    return _lv_txt_utf8_next(txt, i);
+}
+
+/* The printable ASCII letters (0x20 to 0x7F) of a font made of lv_font_conv
+ * tables and of its fallback, each looked up in the character maps once:
+ * measuring and drawing text take a letter's advance and glyph box from
+ * here. Bounded (a few fonts at a time), nothing allocated. */
+#define _LV_FONT_ASCII_FIRST 0x20u
+#define _LV_FONT_ASCII_CNT 96u
+
+typedef struct {
+    const lv_font_t *font; /* the font holding the glyph (the asked one for the placeholder); NULL: none */
+    uint16_t adv;          /* advance in pixels, before kerning */
+    uint16_t adv16;        /* the font's advance in 1/16 pixel */
+    uint16_t gid;
+    uint16_t box_w;
+    uint16_t box_h;
+    int16_t ofs_x;
+    int16_t ofs_y;
+    uint8_t bpp;
+    uint8_t placeholder : 1;
+    uint8_t kern : 1; /* its font kerns: the advance depends on the next letter */
+    uint8_t ready : 1;
+} _lv_font_glyph_t;
+
+typedef struct {
+    /* What the glyphs depend on: the font, its tables and its fallback's. */
+    const lv_font_t *font;
+    const void *dsc;
+    const lv_font_t *fallback;
+    const void *fallback_dsc;
+    lv_coord_t line_height;
+    lv_coord_t base_line;
+    _lv_font_glyph_t g[_LV_FONT_ASCII_CNT];
+} _lv_font_table_t;
+
+/* The font's table; NULL when the font (or a fallback) is not made of
+ * lv_font_conv tables or has more than one fallback. */
+const _lv_font_table_t *_lv_font_table(const lv_font_t *font);
+const _lv_font_glyph_t *_lv_font_table_fill(const _lv_font_table_t *t, uint32_t letter);
+uint16_t _lv_font_table_kerned(const _lv_font_table_t *t, const _lv_font_glyph_t *g, uint32_t letter,
+                               uint32_t next);
+/* Forgets every table (lv_deinit). */
+void _lv_font_core_reset(void);
+
+static inline bool _lv_font_ascii(uint32_t letter) {
+    return letter - _LV_FONT_ASCII_FIRST < _LV_FONT_ASCII_CNT;
+}
+
+static inline const _lv_font_glyph_t *_lv_font_table_glyph(const _lv_font_table_t *t, uint32_t letter) {
+    const _lv_font_glyph_t *g = &t->g[letter - _LV_FONT_ASCII_FIRST];
+    return g->ready ? g : _lv_font_table_fill(t, letter);
+}
+
+/* The advance of an ASCII letter followed by next (any letter, 0: none), as
+ * lv_font_get_glyph_dsc gives it. */
+static inline uint16_t _lv_font_table_adv(const _lv_font_table_t *t, const _lv_font_glyph_t *g, uint32_t letter,
+                                          uint32_t next) {
+    return g->kern && next ? _lv_font_table_kerned(t, g, letter, next) : g->adv;
+}
+
 /* Theme */
 void _lv_theme_default_apply(lv_theme_t *th, lv_obj_t *obj);
 

@@ -81,7 +81,7 @@ typedef struct {
  * also get their rows as runs (first pixel, length, full or partial), so
  * that painting skips their empty pixels and fills their full ones without
  * looking at each: row y's runs are runs[row_at[y]] to runs[row_at[y + 1]]. */
-typedef struct {
+typedef struct glyph_entry {
     const lv_font_t *font;
     uint32_t letter;
     uint8_t *bits;
@@ -89,6 +89,7 @@ typedef struct {
     uint16_t *row_at; /* NULL: painted pixel by pixel */
     uint16_t *runs;   /* pairs: first pixel, length | GLYPH_RUN_FULL */
     uint32_t last_used;
+    struct glyph_entry **ascii; /* its place in a font's ASCII table, NULL: none */
 } glyph_entry_t;
 
 #define GLYPH_RUN_FULL 0x8000u
@@ -97,6 +98,14 @@ typedef struct {
 #define GLYPH_CACHE_WAYS 8
 /* Inked pixels per run below which looking at each pixel is cheaper. */
 #define GLYPH_RUN_MIN_PIXELS 4
+
+/* The cached masks of a font's ASCII letters, found without a search. */
+typedef struct {
+    const lv_font_t *font;
+    glyph_entry_t *glyph[_LV_FONT_ASCII_CNT];
+} ascii_masks_t;
+
+#define ASCII_MASKS_CNT 8
 
 typedef struct {
     uint16_t *pixels; /* RGB565, w x h */
@@ -107,6 +116,8 @@ typedef struct {
     shadow_entry_t shadows[SHADOW_CACHE_SIZE];
     arc_entry_t arcs[ARC_CACHE_SIZE];
     glyph_entry_t glyphs[GLYPH_CACHE_SIZE];
+    ascii_masks_t ascii[ASCII_MASKS_CNT];
+    uint32_t ascii_next;
     uint32_t frame;
     /* Per display buffer: what changed in the working surface since the
      * buffer was last written (full: everything). */
@@ -867,6 +878,8 @@ static glyph_entry_t *glyph_mask(const lv_font_glyph_dsc_t *g, uint32_t cp) {
     const uint8_t *bm = lv_font_get_glyph_bitmap(g->resolved_font, cp);
     if (!bm)
         return NULL;
+    if (lru->ascii)
+        *lru->ascii = NULL;
     free(lru->bits);
     free(lru->row_at);
     memset(lru, 0, sizeof(*lru));
@@ -920,6 +933,85 @@ static void draw_glyph(lv_draw_ctx_t *ctx, const paint_t *p, const lv_font_t *fo
     paint_area(p, &m, &r);
 }
 
+/* A font's ASCII masks; a font new to the tables takes the oldest one. */
+static ascii_masks_t *ascii_masks(const lv_font_t *font) {
+    for (uint32_t i = 0; i < ASCII_MASKS_CNT; i++)
+        if (cur->ascii[i].font == font)
+            return &cur->ascii[i];
+    ascii_masks_t *a = &cur->ascii[cur->ascii_next];
+    cur->ascii_next = (cur->ascii_next + 1) % ASCII_MASKS_CNT;
+    for (uint32_t k = 0; k < _LV_FONT_ASCII_CNT; k++)
+        if (a->glyph[k])
+            a->glyph[k]->ascii = NULL;
+    memset(a, 0, sizeof(*a));
+    a->font = font;
+    return a;
+}
+
+/* A glyph's mask rows in one colour: span's mask loops, without a call and
+ * its tests per row. */
+static void paint_glyph(const paint_t *p, const uint8_t *m, int stride, const lv_area_t *r) {
+    int w = r->x2 - r->x1 + 1;
+    int rows = r->y2 - r->y1 + 1;
+    uint16_t *d = &cur->pixels[r->y1 * cur->w + r->x1];
+    uint16_t c = p->color;
+    uint32_t fg = spread(c);
+    if (p->opa >= LV_OPA_MAX) {
+        for (; rows > 0; rows--, d += cur->w, m += stride)
+            for (int x = 0; x < w; x++) {
+                uint32_t v = m[x];
+                if (v == 0)
+                    continue;
+                if (v == 255) {
+                    d[x] = c;
+                } else {
+                    uint32_t a = weight(v);
+                    d[x] = mix_pre(fg * a, d[x], a);
+                }
+            }
+    } else {
+        for (; rows > 0; rows--, d += cur->w, m += stride)
+            for (int x = 0; x < w; x++) {
+                uint32_t v = m[x];
+                if (v == 0)
+                    continue;
+                uint32_t a = weight2(v, p->opa);
+                d[x] = mix_pre(fg * a, d[x], a);
+            }
+    }
+}
+
+/* An ASCII letter drawn from its font's table (placeholders aside). */
+static void draw_ascii_glyph(const lv_area_t *clip, const paint_t *p, ascii_masks_t **masks,
+                             const _lv_font_glyph_t *g, uint32_t cp, lv_coord_t x, lv_coord_t baseline) {
+    if (g->box_w == 0 || g->box_h == 0 || g->box_w > GLYPH_MAX || g->box_h > GLYPH_MAX)
+        return;
+    lv_coord_t bx = (lv_coord_t)(x + g->ofs_x), by = (lv_coord_t)(baseline - g->ofs_y - g->box_h);
+    lv_area_t r = {LV_MAX(bx, clip->x1), LV_MAX(by, clip->y1), LV_MIN((lv_coord_t)(bx + g->box_w - 1), clip->x2),
+                   LV_MIN((lv_coord_t)(by + g->box_h - 1), clip->y2)};
+    if (r.x1 > r.x2 || r.y1 > r.y2)
+        return;
+    if (!*masks || (*masks)->font != g->font)
+        *masks = ascii_masks(g->font);
+    glyph_entry_t **slot = &(*masks)->glyph[cp - _LV_FONT_ASCII_FIRST];
+    glyph_entry_t *e = *slot;
+    if (!e) {
+        lv_font_glyph_dsc_t d = {g->font, g->adv, g->box_w, g->box_h, g->ofs_x, g->ofs_y, g->bpp, 0};
+        e = glyph_mask(&d, cp);
+        if (!e)
+            return;
+        if (e->ascii)
+            *e->ascii = NULL;
+        *slot = e;
+        e->ascii = slot;
+    }
+    e->last_used = cur->frame;
+    if (e->row_at)
+        paint_glyph_runs(p, e, (lv_point_t){bx, by}, &r);
+    else
+        paint_glyph(p, &e->bits[(r.y1 - by) * e->stride + (r.x1 - bx)], e->stride, &r);
+}
+
 static int hex_digit(char c) {
     return c >= '0' && c <= '9'   ? c - '0'
            : c >= 'a' && c <= 'f' ? c - 'a' + 10
@@ -954,6 +1046,8 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
     lv_coord_t line_h = (lv_coord_t)(font->line_height + d->line_space);
     lv_coord_t box_w = lv_area_get_width(coords);
     paint_t p = solid_paint(d->color, d->opa);
+    const _lv_font_table_t *table = _lv_font_table(font);
+    ascii_masks_t *masks = NULL;
     lv_coord_t y = (lv_coord_t)(coords->y1 + ofs.y);
     uint32_t pos = 0;
     while (txt[pos]) {
@@ -971,7 +1065,7 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
             uint8_t cmd = LV_TXT_CMD_STATE_WAIT;
             while (i < end && txt[i]) {
                 uint32_t at = i;
-                uint32_t cp = _lv_txt_utf8_next(txt, &i);
+                uint32_t cp = _lv_txt_next(txt, &i);
                 if (cp == '\n' || cp == '\r')
                     break;
                 if (d->flag & LV_TEXT_FLAG_RECOLOR) {
@@ -987,12 +1081,18 @@ void lv_draw_label(lv_draw_ctx_t *ctx, const lv_draw_label_dsc_t *d, const lv_ar
                     }
                 }
                 uint32_t j = i;
-                uint32_t next = j < end && txt[j] ? _lv_txt_utf8_next(txt, &j) : 0;
+                uint32_t next = j < end && txt[j] ? _lv_txt_next(txt, &j) : 0;
                 lv_coord_t adv = 0;
-                if (x <= vis.x2)
-                    draw_glyph(&sub, &p, font, cp, next, x, baseline, &adv);
-                else
+                if (x > vis.x2)
                     break;
+                const _lv_font_glyph_t *g = table && _lv_font_ascii(cp) ? _lv_font_table_glyph(table, cp) : NULL;
+                if (g && !g->placeholder) {
+                    adv = (lv_coord_t)_lv_font_table_adv(table, g, cp, next);
+                    if (g->font)
+                        draw_ascii_glyph(&sub.clip, &p, &masks, g, cp, x, baseline);
+                } else {
+                    draw_glyph(&sub, &p, font, cp, next, x, baseline, &adv);
+                }
                 x = (lv_coord_t)(x + adv + d->letter_space);
             }
         }

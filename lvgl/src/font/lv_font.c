@@ -1,5 +1,5 @@
 /* Glyph look-up in lv_font_conv descriptors, with kerning and fallbacks. */
-#include "lv_font.h"
+#include "../core/lv_private.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,17 +38,17 @@ const uint8_t *lv_font_get_glyph_bitmap(const lv_font_t *font, uint32_t letter) 
     return font && font->get_glyph_bitmap ? font->get_glyph_bitmap(font, letter) : NULL;
 }
 
-uint16_t lv_font_get_glyph_width(const lv_font_t *font, uint32_t letter, uint32_t letter_next) {
-    /* Measuring text asks for the same pairs again and again: remember the
-     * last advances of fonts made from constant descriptor tables, keyed by
-     * everything the answer depends on. */
-    static struct {
-        const lv_font_t *font;
-        const void *dsc;
-        const lv_font_t *fallback;
-        uint32_t letter, next;
-        uint16_t w;
-    } seen[256];
+/* Measuring text asks for the same pairs again and again: the last advances
+ * of pairs, keyed by everything the answer depends on. */
+static struct {
+    const lv_font_t *font;
+    const void *dsc;
+    const lv_font_t *fallback;
+    uint32_t letter, next;
+    uint16_t w;
+} seen[256];
+
+static uint16_t pair_width(const lv_font_t *font, uint32_t letter, uint32_t letter_next) {
     bool tables = font && font->get_glyph_dsc == lv_font_get_glyph_dsc_fmt_txt;
     uint32_t slot = (letter * 31u + letter_next * 7u + (uint32_t)((uintptr_t)font >> 4)) & 255u;
     if (tables && seen[slot].font == font && seen[slot].letter == letter && seen[slot].next == letter_next &&
@@ -65,6 +65,109 @@ uint16_t lv_font_get_glyph_width(const lv_font_t *font, uint32_t letter, uint32_
         seen[slot].w = w;
     }
     return w;
+}
+
+uint16_t lv_font_get_glyph_width(const lv_font_t *font, uint32_t letter, uint32_t letter_next) {
+    if (_lv_font_ascii(letter)) {
+        const _lv_font_table_t *t = _lv_font_table(font);
+        if (t)
+            return _lv_font_table_adv(t, _lv_font_table_glyph(t, letter), letter, letter_next);
+    }
+    return pair_width(font, letter, letter_next);
+}
+
+#define TABLE_CNT 8
+
+static _lv_font_table_t tables[TABLE_CNT];
+static uint32_t tables_used, table_next;
+static const _lv_font_table_t *last_table;
+
+static bool is_fmt_txt(const lv_font_t *f) {
+    return f->get_glyph_dsc == lv_font_get_glyph_dsc_fmt_txt && f->dsc;
+}
+
+static bool table_fits(const _lv_font_table_t *t, const lv_font_t *font) {
+    return t->font == font && t->dsc == font->dsc && t->fallback == font->fallback &&
+           t->fallback_dsc == (font->fallback ? font->fallback->dsc : NULL) &&
+           t->line_height == font->line_height && t->base_line == font->base_line;
+}
+
+const _lv_font_table_t *_lv_font_table(const lv_font_t *font) {
+    if (last_table && table_fits(last_table, font))
+        return last_table;
+    if (!font || !is_fmt_txt(font))
+        return NULL;
+    const lv_font_t *fb = font->fallback;
+    if (fb && (!is_fmt_txt(fb) || fb->fallback))
+        return NULL;
+    for (uint32_t i = 0; i < tables_used; i++)
+        if (table_fits(&tables[i], font))
+            return last_table = &tables[i];
+    /* A new font takes a free table, else the oldest one. */
+    _lv_font_table_t *t;
+    if (tables_used < TABLE_CNT) {
+        t = &tables[tables_used++];
+    } else {
+        t = &tables[table_next];
+        table_next = (table_next + 1) % TABLE_CNT;
+    }
+    memset(t, 0, sizeof(*t));
+    t->font = font;
+    t->dsc = font->dsc;
+    t->fallback = fb;
+    t->fallback_dsc = fb ? fb->dsc : NULL;
+    t->line_height = font->line_height;
+    t->base_line = font->base_line;
+    return last_table = t;
+}
+
+const _lv_font_glyph_t *_lv_font_table_fill(const _lv_font_table_t *table, uint32_t letter) {
+    _lv_font_table_t *t = (_lv_font_table_t *)table;
+    _lv_font_glyph_t *g = &t->g[letter - _LV_FONT_ASCII_FIRST];
+    memset(g, 0, sizeof(*g));
+    lv_font_glyph_dsc_t d;
+    if (lv_font_get_glyph_dsc(t->font, &d, letter, 0)) {
+        g->font = d.resolved_font;
+        g->adv = d.adv_w;
+        g->box_w = d.box_w;
+        g->box_h = d.box_h;
+        g->ofs_x = d.ofs_x;
+        g->ofs_y = d.ofs_y;
+        g->bpp = d.bpp;
+        g->placeholder = d.is_placeholder;
+        if (!d.is_placeholder) {
+            const lv_font_fmt_txt_dsc_t *fdsc = d.resolved_font->dsc;
+            g->gid = (uint16_t)glyph_id_of(fdsc, letter);
+            g->adv16 = (uint16_t)fdsc->glyph_dsc[g->gid].adv_w;
+            g->kern = fdsc->kern_dsc != NULL;
+        }
+    }
+    g->ready = 1;
+    return g;
+}
+
+uint16_t _lv_font_table_kerned(const _lv_font_table_t *t, const _lv_font_glyph_t *g, uint32_t letter,
+                               uint32_t next) {
+    if (_lv_font_ascii(next)) {
+        const _lv_font_glyph_t *n = _lv_font_table_glyph(t, next);
+        /* No font of the chain has the next letter: neither has the glyph's. */
+        if (!n->font || n->placeholder)
+            return g->adv;
+        if (n->font == g->font) {
+            const lv_font_fmt_txt_dsc_t *fdsc = g->font->dsc;
+            int32_t kv = ((int32_t)kern_value(fdsc, g->gid, n->gid) * fdsc->kern_scale) >> 4;
+            int32_t adv = ((int32_t)g->adv16 + kv + 8) >> 4;
+            return (uint16_t)(adv < 0 ? 0 : adv);
+        }
+    }
+    return pair_width(t->font, letter, next);
+}
+
+void _lv_font_core_reset(void) {
+    memset(tables, 0, sizeof(tables));
+    tables_used = table_next = 0;
+    last_table = NULL;
+    memset(seen, 0, sizeof(seen));
 }
 
 bool lv_font_get_glyph_dsc_fmt_txt(const lv_font_t *font, lv_font_glyph_dsc_t *dsc_out,

@@ -10,6 +10,9 @@ typedef struct {
 } anim_slot_t;
 
 static anim_slot_t pool[ANIM_POOL_SIZE];
+/* Slots in use: widgets ask for their animation while drawing and measuring,
+ * mostly with none running. */
+static uint32_t used_cnt;
 static lv_timer_t *anim_timer;
 static uint32_t last_timer_run;
 static bool list_changed;
@@ -18,6 +21,7 @@ static void anim_timer_cb(lv_timer_t *t);
 
 void _lv_anim_core_init(void) {
     memset(pool, 0, sizeof(pool));
+    used_cnt = 0;
     anim_timer = lv_timer_create(anim_timer_cb, LV_DISP_DEF_REFR_PERIOD, NULL);
     last_timer_run = lv_tick_get();
 }
@@ -34,6 +38,7 @@ void lv_anim_init(lv_anim_t *a) {
 
 static void slot_free(anim_slot_t *s) {
     s->used = false;
+    used_cnt--;
     list_changed = true;
     if (s->a.deleted_cb)
         s->a.deleted_cb(&s->a);
@@ -55,6 +60,7 @@ lv_anim_t *lv_anim_start(const lv_anim_t *a) {
     if (s->a.var == a)
         s->a.var = &s->a;
     s->used = true;
+    used_cnt++;
     s->a.run_round = 0;
     s->a.last_timer_run = lv_tick_get();
     if (s->a.get_value_cb) {
@@ -77,6 +83,8 @@ lv_anim_t *lv_anim_start(const lv_anim_t *a) {
 
 bool lv_anim_del(void *var, lv_anim_exec_xcb_t exec_cb) {
     bool del = false;
+    if (used_cnt == 0)
+        return false;
     for (int i = 0; i < ANIM_POOL_SIZE; i++) {
         anim_slot_t *s = &pool[i];
         if (s->used && (s->a.var == var || var == NULL) && (s->a.exec_cb == exec_cb || exec_cb == NULL)) {
@@ -94,6 +102,8 @@ void lv_anim_del_all(void) {
 }
 
 lv_anim_t *lv_anim_get(void *var, lv_anim_exec_xcb_t exec_cb) {
+    if (used_cnt == 0)
+        return NULL;
     for (int i = 0; i < ANIM_POOL_SIZE; i++) {
         anim_slot_t *s = &pool[i];
         if (s->used && s->a.var == var && (s->a.exec_cb == exec_cb || exec_cb == NULL))
@@ -188,6 +198,7 @@ static void anim_ready(anim_slot_t *s) {
     if (a->repeat_cnt == 0 && (a->playback_time == 0 || a->playback_now == 1)) {
         lv_anim_t copy = *a;
         s->used = false;
+        used_cnt--;
         list_changed = true;
         if (copy.ready_cb)
             copy.ready_cb(&copy);

@@ -27,8 +27,21 @@ uint32_t _lv_txt_utf8_next(const char *txt, uint32_t *i) {
     return cp;
 }
 
-static lv_coord_t letter_w(const lv_font_t *font, uint32_t cp, uint32_t next) {
-    return (lv_coord_t)lv_font_get_glyph_width(font, cp, next);
+/* A font with its ASCII table when it has one, looked up once per text. */
+typedef struct {
+    const lv_font_t *font;
+    const _lv_font_table_t *table;
+} widths_t;
+
+static inline widths_t widths_of(const lv_font_t *font) {
+    widths_t w = {font, _lv_font_table(font)};
+    return w;
+}
+
+static inline lv_coord_t letter_w(const widths_t *w, uint32_t cp, uint32_t next) {
+    if (w->table && _lv_font_ascii(cp))
+        return (lv_coord_t)_lv_font_table_adv(w->table, _lv_font_table_glyph(w->table, cp), cp, next);
+    return (lv_coord_t)lv_font_get_glyph_width(w->font, cp, next);
 }
 
 bool _lv_txt_is_cmd(uint8_t *state, uint32_t c) {
@@ -59,9 +72,10 @@ static uint32_t line_end(const char *txt, const lv_font_t *font, lv_coord_t lett
     bool any = false;
     *width = -1;
     uint8_t cmd = LV_TXT_CMD_STATE_WAIT;
+    widths_t ws = widths_of(font);
     while (txt[i]) {
         uint32_t start = i;
-        uint32_t cp = _lv_txt_utf8_next(txt, &i);
+        uint32_t cp = _lv_txt_next(txt, &i);
         if (cp == '\n' || cp == '\r') {
             if (cp == '\r' && txt[i] == '\n')
                 i++;
@@ -71,8 +85,8 @@ static uint32_t line_end(const char *txt, const lv_font_t *font, lv_coord_t lett
         if ((flag & LV_TEXT_FLAG_RECOLOR) && _lv_txt_is_cmd(&cmd, cp))
             continue;
         uint32_t j = i;
-        uint32_t next = txt[j] ? _lv_txt_utf8_next(txt, &j) : 0;
-        int32_t lw = letter_w(font, cp, next);
+        uint32_t next = txt[j] ? _lv_txt_next(txt, &j) : 0;
+        int32_t lw = letter_w(&ws, cp, next);
         if (max_w < LV_COORD_MAX && w + lw > max_w && start > 0) {
             /* Break after the last space or dash; a word wider than the line
              * is cut where it overflows. */
@@ -101,15 +115,16 @@ lv_coord_t _lv_txt_get_width(const char *txt, uint32_t length, const lv_font_t *
     int32_t w = 0;
     bool any = false;
     uint8_t cmd = LV_TXT_CMD_STATE_WAIT;
+    widths_t ws = widths_of(font);
     while (i < length && txt[i]) {
-        uint32_t cp = _lv_txt_utf8_next(txt, &i);
+        uint32_t cp = _lv_txt_next(txt, &i);
         if (cp == '\n' || cp == '\r')
             break;
         if ((flag & LV_TEXT_FLAG_RECOLOR) && _lv_txt_is_cmd(&cmd, cp))
             continue;
         uint32_t j = i;
-        uint32_t next = (j < length && txt[j]) ? _lv_txt_utf8_next(txt, &j) : 0;
-        w += letter_w(font, cp, next) + letter_space;
+        uint32_t next = (j < length && txt[j]) ? _lv_txt_next(txt, &j) : 0;
+        w += letter_w(&ws, cp, next) + letter_space;
         any = true;
     }
     if (any)
