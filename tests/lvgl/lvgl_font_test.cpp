@@ -197,8 +197,9 @@ TEST_F(LvglTest, text_measures_as_the_glyph_descriptions_of_each_letter_pair) {
                 lv_txt_get_size(&size, text.c_str(), f, 1, 0, LV_COORD_MAX, LV_TEXT_FLAG_NONE);
                 ASSERT_EQ(size.x, want + 1 + adv(f, b, 0)) << "text " << a << ", " << b;
             }
-        if (f != &lv_font_montserrat_14)
+        if (f != &lv_font_montserrat_14) {
             EXPECT_GT(kerned, 0);
+        }
     }
 }
 
