@@ -350,6 +350,10 @@ const std::vector<std::pair<const char *, void (*)()>> part_steps = {
     {"shorter text in the list button", [] { lv_label_set_text(lv_obj_get_child(g_scene.first_btn, -1), "B"); }},
     {"wider text aligned by its size", [] { lv_label_set_text(g_scene.corner, "12.4 V"); }},
     {"taller text aligned by its size", [] { lv_label_set_text(g_scene.corner, "12.4 V\n3 A"); }},
+    {"a parent's style for a state",
+     [] { lv_obj_set_style_text_color(g_scene.column, lv_color_hex(0xFF8000), LV_STATE_CHECKED); }},
+    {"a parent's state", [] { lv_obj_add_state(g_scene.column, LV_STATE_CHECKED); }},
+    {"a label moved to another parent", [] { lv_obj_set_parent(g_scene.top, g_scene.row); }},
 };
 
 std::vector<uint16_t> copy_frame() {

@@ -424,6 +424,7 @@ void lv_disp_set_theme(lv_disp_t *disp, lv_theme_t *th) {
         disp = disp_def;
     if (disp)
         disp->theme = th;
+    _lv_style_values_changed();
 }
 
 lv_theme_t *lv_disp_get_theme(lv_disp_t *disp) {

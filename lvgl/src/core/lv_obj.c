@@ -65,6 +65,12 @@ lv_obj_t *lv_obj_class_create_obj(const lv_obj_class_t *class_p, lv_obj_t *paren
         return NULL;
     obj->class_p = class_p;
     obj->parent = parent;
+    /* Named by the count of objects made rather than their address, which a
+     * later object may be given; objects made one after the other start far
+     * apart in the look-up cache. */
+    static uint32_t made;
+    obj->style_id = ++made;
+    obj->style_slot = (uint16_t)((made * 2654435761u) >> 16);
     lv_area_set(&obj->painted, 0, 0, -1, -1);
     if (parent == NULL) {
         lv_disp_t *disp = lv_disp_get_default();
@@ -265,6 +271,8 @@ void lv_obj_set_parent(lv_obj_t *obj, lv_obj_t *parent) {
     }
     parent->children[parent->child_cnt++] = obj;
     obj->parent = parent;
+    /* Inherited values now come from the new ancestors. */
+    _lv_style_values_changed();
     _lv_obj_changed(old);
     _lv_obj_changed(parent);
     lv_event_send(old, LV_EVENT_CHILD_CHANGED, obj);
@@ -424,6 +432,7 @@ void lv_obj_add_state(lv_obj_t *obj, lv_state_t state) {
     if (n != obj->state) {
         _lv_obj_style_state_changing(obj, obj->state, n);
         obj->state = n;
+        _lv_style_values_changed();
         _lv_obj_changed(obj);
     }
 }
@@ -435,6 +444,7 @@ void lv_obj_clear_state(lv_obj_t *obj, lv_state_t state) {
     if (n != obj->state) {
         _lv_obj_style_state_changing(obj, obj->state, n);
         obj->state = n;
+        _lv_style_values_changed();
         _lv_obj_changed(obj);
     }
 }

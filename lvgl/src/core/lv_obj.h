@@ -243,6 +243,8 @@ struct _lv_obj_t {
     uint32_t style_cnt;
     uint64_t style_has[2];  /* properties any of its styles may hold */
     uint32_t style_has_gen; /* the _lv_style_add_gen style_has was gathered at */
+    uint32_t style_id;      /* names it in the look-up cache (addresses are reused) */
+    uint16_t style_slot;    /* where its resolved values start in that cache */
     void *user_data;
     lv_area_t coords;
     lv_point_t scroll;   /* how far the content is scrolled */

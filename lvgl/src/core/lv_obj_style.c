@@ -18,6 +18,7 @@ static bool insert_style(lv_obj_t *obj, uint32_t at, const lv_style_t *style, lv
         return false;
     obj->styles = s;
     _lv_style_add_gen++;
+    _lv_style_values_changed();
     memmove(&s[at + 1], &s[at], (obj->style_cnt - at) * sizeof(*s));
     s[at].style = style;
     s[at].selector = selector;
@@ -61,17 +62,20 @@ void lv_obj_remove_style(lv_obj_t *obj, const lv_style_t *style, lv_style_select
         memmove(s, s + 1, (obj->style_cnt - i - 1) * sizeof(*s));
         obj->style_cnt--;
     }
+    _lv_style_values_changed();
     _lv_obj_changed(obj);
 }
 
 void lv_obj_report_style_change(lv_style_t *style) {
     (void)style;
+    _lv_style_values_changed();
     _lv_style_changed();
 }
 
 void lv_obj_refresh_style(lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
     (void)part;
     (void)prop;
+    _lv_style_values_changed();
     _lv_obj_changed(obj);
 }
 
@@ -304,7 +308,9 @@ static bool get_prop_core(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t p
     return best >= 0;
 }
 
-lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
+/* The value the object shows: its own styles, then its ancestors' for an
+ * inherited property, then the default (for the font, its theme's). */
+static lv_style_value_t resolve_prop(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
     lv_style_value_t v;
     if (get_prop_core(obj, part, prop, &v))
         return v;
@@ -334,6 +340,51 @@ lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_s
     if (prop == LV_STYLE_TEXT_FONT && v.ptr == NULL)
         v.ptr = lv_theme_get_font_normal((lv_obj_t *)obj);
     return v;
+}
+
+/* Resolved values of recent look-ups, by object, part, property and the
+ * object's state (a button matrix draws its buttons in states of their own):
+ * a frame asks for the same few hundred again and again. Whatever may change
+ * a resolved value (a style's property, the styles of an object, a state, the
+ * tree, the display's theme) calls _lv_style_values_changed, which forgets
+ * them all by moving to a new generation. Running transitions pass it by. */
+#define STYLE_CACHE_SIZE 2048
+typedef struct {
+    uint64_t tag; /* generation << 32 | state << 16 | part index << 7 | property */
+    uint32_t id;  /* the object's style_id */
+    lv_style_value_t value;
+} style_cache_entry_t;
+static style_cache_entry_t style_cache[STYLE_CACHE_SIZE];
+static uint32_t style_cache_gen = 1;
+
+void _lv_style_values_changed(void) {
+    /* An entry left from 2^32 generations ago must not come back valid. */
+    if (++style_cache_gen == 0) {
+        memset(style_cache, 0, sizeof(style_cache));
+        style_cache_gen = 1;
+    }
+}
+
+/* Kept apart so that a hit does not pay for the resolution's registers. */
+static __attribute__((noinline)) lv_style_value_t
+fill_entry(style_cache_entry_t *e, uint64_t tag, const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
+    lv_style_value_t v = resolve_prop(obj, part, prop);
+    e->id = obj->style_id;
+    e->tag = tag;
+    e->value = v;
+    return v;
+}
+
+lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
+    if (__builtin_expect(prop < 128 && (part & ~(lv_part_t)LV_PART_ANY) == 0 && !transitions_active, 1)) {
+        uint32_t key = (part >> 16) << 7 | prop;
+        uint64_t tag = (uint64_t)style_cache_gen << 32 | (uint32_t)obj->state << 16 | key;
+        style_cache_entry_t *e = &style_cache[(obj->style_slot + key) & (STYLE_CACHE_SIZE - 1)];
+        if (e->tag == tag && e->id == obj->style_id)
+            return e->value;
+        return fill_entry(e, tag, obj, part, prop);
+    }
+    return resolve_prop(obj, part, prop);
 }
 
 lv_opa_t lv_obj_get_style_opa_recursive(const lv_obj_t *obj, lv_part_t part) {

@@ -27,11 +27,14 @@ void lv_style_transition_dsc_init(lv_style_transition_dsc_t *tr, const lv_style_
 
 void lv_style_init(lv_style_t *style) {
     memset(style, 0, sizeof(*style));
+    /* A style taken again from the start may still be on objects. */
+    _lv_style_values_changed();
 }
 
 void lv_style_reset(lv_style_t *style) {
     free(style->entries);
     memset(style, 0, sizeof(*style));
+    _lv_style_values_changed();
     _lv_style_changed();
 }
 
@@ -42,6 +45,7 @@ void lv_style_set_prop(lv_style_t *style, lv_style_prop_t prop, lv_style_value_t
             if (memcmp(&style->entries[i].value, &value, sizeof(value)) == 0)
                 return;
             style->entries[i].value = value;
+            _lv_style_values_changed();
             _lv_style_prop_changed(prop);
             return;
         }
@@ -59,6 +63,7 @@ void lv_style_set_prop(lv_style_t *style, lv_style_prop_t prop, lv_style_value_t
     style->entries[style->count].prop = prop;
     style->entries[style->count].value = value;
     style->count++;
+    _lv_style_values_changed();
     _lv_style_prop_changed(prop);
 }
 
@@ -81,6 +86,7 @@ bool lv_style_remove_prop(lv_style_t *style, lv_style_prop_t prop) {
                     (style->count - i - 1) * sizeof(style->entries[0]));
             style->count--;
             style->has[prop >> 6] &= ~(1ULL << (prop & 63));
+            _lv_style_values_changed();
             _lv_style_prop_changed(prop);
             return true;
         }

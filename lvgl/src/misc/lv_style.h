@@ -247,6 +247,9 @@ typedef struct {
 /* Raised whenever a style gains a property or an object a style, so that
  * objects know when to gather again which properties their styles hold. */
 extern uint32_t _lv_style_add_gen;
+/* Whatever may change the value an object's look-up resolves to calls this:
+ * the resolved values remembered for look-ups are then forgotten. */
+void _lv_style_values_changed(void);
 
 static inline bool _lv_style_may_have(const lv_style_t *style, lv_style_prop_t prop) {
     return (style->has[prop >> 6] >> (prop & 63)) & 1;

@@ -167,6 +167,10 @@ lv_theme_t *lv_theme_default_init(lv_disp_t *disp, lv_color_t color_primary, lv_
     theme.font_small = font;
     theme.font_normal = font;
     theme.font_large = font;
+    /* Objects that set no font show the theme's: look them up again. */
+    _lv_style_values_changed();
+    /* Objects that set no font show the theme's. */
+    _lv_style_values_changed();
     inited = true;
     return &theme;
 }
