@@ -448,6 +448,29 @@ void lv_obj_report_style_change(lv_style_t *style);
 void lv_obj_refresh_style(lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop);
 void lv_obj_enable_style_refresh(bool en);
 lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop);
+
+/* Resolved values of recent look-ups (lv_obj_style.c), which the accessors
+ * below answer from without a call when they can. */
+typedef struct {
+    uint64_t tag; /* generation << 32 | state << 16 | part index << 7 | property */
+    uint32_t id;  /* the object's style_id */
+    lv_style_value_t value;
+} _lv_style_cache_entry_t;
+#define _LV_STYLE_CACHE_SIZE 2048
+extern _lv_style_cache_entry_t _lv_style_cache[_LV_STYLE_CACHE_SIZE];
+/* The generation the remembered values are valid in. */
+extern uint32_t _lv_style_cache_gen;
+
+static inline lv_style_value_t _lv_obj_style_lookup(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
+    if (prop < 128 && (part & ~(lv_part_t)LV_PART_ANY) == 0) {
+        uint32_t key = (part >> 16) << 7 | prop;
+        const _lv_style_cache_entry_t *e = &_lv_style_cache[(obj->style_slot + key) & (_LV_STYLE_CACHE_SIZE - 1)];
+        if (e->tag == ((uint64_t)_lv_style_cache_gen << 32 | (uint32_t)obj->state << 16 | key) &&
+            e->id == obj->style_id)
+            return e->value;
+    }
+    return lv_obj_get_style_prop(obj, part, prop);
+}
 void lv_obj_set_local_style_prop(lv_obj_t *obj, lv_style_prop_t prop, lv_style_value_t value,
                                  lv_style_selector_t selector);
 lv_res_t lv_obj_get_local_style_prop(lv_obj_t *obj, lv_style_prop_t prop, lv_style_value_t *value,
@@ -473,7 +496,7 @@ static inline lv_state_t lv_obj_style_get_selector_state(lv_style_selector_t sel
         lv_obj_set_local_style_prop(obj, LV_STYLE_##U, v, selector);                                         \
     }                                                                                                        \
     static inline t lv_obj_get_style_##l(const lv_obj_t *obj, lv_part_t part) {                              \
-        lv_style_value_t v = lv_obj_get_style_prop(obj, part, LV_STYLE_##U);                                 \
+        lv_style_value_t v = _lv_obj_style_lookup(obj, part, LV_STYLE_##U);                                  \
         return _LV_STYLE_GET_##f(v, t);                                                                      \
     }
 _LV_STYLE_PROPS(_LV_OBJ_STYLE_ACCESSORS)

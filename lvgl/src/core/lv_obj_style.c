@@ -347,44 +347,33 @@ static lv_style_value_t resolve_prop(const lv_obj_t *obj, lv_part_t part, lv_sty
  * a frame asks for the same few hundred again and again. Whatever may change
  * a resolved value (a style's property, the styles of an object, a state, the
  * tree, the display's theme) calls _lv_style_values_changed, which forgets
- * them all by moving to a new generation. Running transitions pass it by. */
-#define STYLE_CACHE_SIZE 2048
-typedef struct {
-    uint64_t tag; /* generation << 32 | state << 16 | part index << 7 | property */
-    uint32_t id;  /* the object's style_id */
-    lv_style_value_t value;
-} style_cache_entry_t;
-static style_cache_entry_t style_cache[STYLE_CACHE_SIZE];
-static uint32_t style_cache_gen = 1;
+ * them all by moving to a new generation. Nothing is remembered while
+ * transitions run; as they start only with a state change, which moves to a
+ * new generation, nothing remembered answers while they run either. */
+_lv_style_cache_entry_t _lv_style_cache[_LV_STYLE_CACHE_SIZE];
+uint32_t _lv_style_cache_gen = 1;
 
 void _lv_style_values_changed(void) {
     /* An entry left from 2^32 generations ago must not come back valid. */
-    if (++style_cache_gen == 0) {
-        memset(style_cache, 0, sizeof(style_cache));
-        style_cache_gen = 1;
+    if (++_lv_style_cache_gen == 0) {
+        memset(_lv_style_cache, 0, sizeof(_lv_style_cache));
+        _lv_style_cache_gen = 1;
     }
 }
 
-/* Kept apart so that a hit does not pay for the resolution's registers. */
-static __attribute__((noinline)) lv_style_value_t
-fill_entry(style_cache_entry_t *e, uint64_t tag, const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
+lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
+    if (prop >= 128 || (part & ~(lv_part_t)LV_PART_ANY) != 0 || transitions_active)
+        return resolve_prop(obj, part, prop);
+    uint32_t key = (part >> 16) << 7 | prop;
+    uint64_t tag = (uint64_t)_lv_style_cache_gen << 32 | (uint32_t)obj->state << 16 | key;
+    _lv_style_cache_entry_t *e = &_lv_style_cache[(obj->style_slot + key) & (_LV_STYLE_CACHE_SIZE - 1)];
+    if (e->tag == tag && e->id == obj->style_id)
+        return e->value;
     lv_style_value_t v = resolve_prop(obj, part, prop);
     e->id = obj->style_id;
     e->tag = tag;
     e->value = v;
     return v;
-}
-
-lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
-    if (__builtin_expect(prop < 128 && (part & ~(lv_part_t)LV_PART_ANY) == 0 && !transitions_active, 1)) {
-        uint32_t key = (part >> 16) << 7 | prop;
-        uint64_t tag = (uint64_t)style_cache_gen << 32 | (uint32_t)obj->state << 16 | key;
-        style_cache_entry_t *e = &style_cache[(obj->style_slot + key) & (STYLE_CACHE_SIZE - 1)];
-        if (e->tag == tag && e->id == obj->style_id)
-            return e->value;
-        return fill_entry(e, tag, obj, part, prop);
-    }
-    return resolve_prop(obj, part, prop);
 }
 
 lv_opa_t lv_obj_get_style_opa_recursive(const lv_obj_t *obj, lv_part_t part) {
