@@ -36,6 +36,19 @@ intptr_t letter_space(StyleTree &t) {
 intptr_t font(StyleTree &t) {
     return reinterpret_cast<intptr_t>(lv_obj_get_style_text_font(t.child, 0));
 }
+intptr_t opa_drawn(StyleTree &t) {
+    return lv_obj_get_style_opa_recursive(t.child, 0);
+}
+intptr_t content_width(StyleTree &t) {
+    lv_obj_update_layout(t.child);
+    return lv_obj_get_content_width(t.child);
+}
+intptr_t content_left(StyleTree &t) {
+    lv_area_t a;
+    lv_obj_update_layout(t.child);
+    lv_obj_get_content_coords(t.child, &a);
+    return a.x1 - t.child->coords.x1;
+}
 intptr_t f12 = reinterpret_cast<intptr_t>(&lv_font_montserrat_12);
 intptr_t f14 = reinterpret_cast<intptr_t>(&lv_font_montserrat_14);
 
@@ -80,6 +93,17 @@ const std::vector<LookupCase> lookup_cases = {
      letter_space, [](StyleTree &t) { lv_obj_clear_state(t.parent, LV_STATE_CHECKED); }, 5, 2},
     {"a new parent, inherited", nothing, letter_space,
      [](StyleTree &t) { lv_obj_set_parent(t.child, t.other); }, 2, 8},
+    // Values worked out from several look-ups are remembered too.
+    {"a parent's opacity, in the opacity drawn", nothing, opa_drawn,
+     [](StyleTree &t) { lv_obj_set_style_opa(t.parent, LV_OPA_50, 0); }, 255, 127},
+    {"padding, in the content box",
+     [](StyleTree &t) {
+         lv_obj_set_size(t.child, 100, 40);
+         lv_obj_set_style_pad_right(t.child, 3, 0);
+     },
+     content_width, [](StyleTree &t) { lv_style_set_pad_left(&t.shared, 9); }, 93, 88},
+    {"a border, in the content box", nothing, content_left,
+     [](StyleTree &t) { lv_obj_set_style_border_width(t.child, 2, 0); }, 4, 6},
     {"the display's theme", nothing, font,
      [](StyleTree &) {
          g_theme = *lv_disp_get_theme(nullptr);

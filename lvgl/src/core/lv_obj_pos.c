@@ -200,21 +200,24 @@ lv_coord_t lv_obj_get_height(const lv_obj_t *obj) {
 }
 
 lv_coord_t lv_obj_get_content_width(const lv_obj_t *obj) {
-    return (lv_coord_t)(lv_obj_get_width(obj) - lv_obj_get_style_pad_left(obj, 0) -
-                        lv_obj_get_style_pad_right(obj, 0) - 2 * border_w(obj));
+    lv_area_t ins;
+    _lv_obj_get_content_insets(obj, &ins);
+    return (lv_coord_t)(lv_obj_get_width(obj) - ins.x1 - ins.x2);
 }
 
 lv_coord_t lv_obj_get_content_height(const lv_obj_t *obj) {
-    return (lv_coord_t)(lv_obj_get_height(obj) - lv_obj_get_style_pad_top(obj, 0) -
-                        lv_obj_get_style_pad_bottom(obj, 0) - 2 * border_w(obj));
+    lv_area_t ins;
+    _lv_obj_get_content_insets(obj, &ins);
+    return (lv_coord_t)(lv_obj_get_height(obj) - ins.y1 - ins.y2);
 }
 
 void lv_obj_get_content_coords(const lv_obj_t *obj, lv_area_t *area) {
-    lv_coord_t b = border_w(obj);
-    area->x1 = (lv_coord_t)(obj->coords.x1 + b + lv_obj_get_style_pad_left(obj, 0));
-    area->y1 = (lv_coord_t)(obj->coords.y1 + b + lv_obj_get_style_pad_top(obj, 0));
-    area->x2 = (lv_coord_t)(obj->coords.x2 - b - lv_obj_get_style_pad_right(obj, 0));
-    area->y2 = (lv_coord_t)(obj->coords.y2 - b - lv_obj_get_style_pad_bottom(obj, 0));
+    lv_area_t ins;
+    _lv_obj_get_content_insets(obj, &ins);
+    area->x1 = (lv_coord_t)(obj->coords.x1 + ins.x1);
+    area->y1 = (lv_coord_t)(obj->coords.y1 + ins.y1);
+    area->x2 = (lv_coord_t)(obj->coords.x2 - ins.x2);
+    area->y2 = (lv_coord_t)(obj->coords.y2 - ins.y2);
 }
 
 lv_coord_t lv_obj_get_self_width(const lv_obj_t *obj) {
@@ -475,11 +478,10 @@ static void size_obj(lv_obj_t *obj, lv_coord_t pw, lv_coord_t ph, lv_coord_t for
     obj->lay_dirty = obj->lay_child_dirty = obj->lay_stale = obj->lay_self_only = 0;
     obj->lay_place = 1;
     lv_coord_t sw = lv_obj_get_style_width(obj, 0), sh = lv_obj_get_style_height(obj, 0);
-    lv_coord_t b = border_w(obj);
-    lv_coord_t pad_h =
-        (lv_coord_t)(lv_obj_get_style_pad_left(obj, 0) + lv_obj_get_style_pad_right(obj, 0) + 2 * b);
-    lv_coord_t pad_v =
-        (lv_coord_t)(lv_obj_get_style_pad_top(obj, 0) + lv_obj_get_style_pad_bottom(obj, 0) + 2 * b);
+    lv_area_t ins;
+    _lv_obj_get_content_insets(obj, &ins);
+    lv_coord_t pad_h = (lv_coord_t)(ins.x1 + ins.x2);
+    lv_coord_t pad_v = (lv_coord_t)(ins.y1 + ins.y2);
     lv_coord_t min_w = resolve(lv_obj_get_style_min_width(obj, 0), pw);
     lv_coord_t max_w = resolve(lv_obj_get_style_max_width(obj, 0), pw);
     lv_coord_t min_h = resolve(lv_obj_get_style_min_height(obj, 0), ph);

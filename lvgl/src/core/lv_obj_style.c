@@ -361,26 +361,68 @@ void _lv_style_values_changed(void) {
     }
 }
 
-lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
-    if (prop >= 128 || (part & ~(lv_part_t)LV_PART_ANY) != 0 || transitions_active)
-        return resolve_prop(obj, part, prop);
-    uint32_t key = (part >> 16) << 7 | prop;
-    uint64_t tag = (uint64_t)_lv_style_cache_gen << 32 | (uint32_t)obj->state << 16 | key;
-    _lv_style_cache_entry_t *e = &_lv_style_cache[(obj->style_slot + key) & (_LV_STYLE_CACHE_SIZE - 1)];
-    if (e->tag == tag && e->id == obj->style_id)
-        return e->value;
-    lv_style_value_t v = resolve_prop(obj, part, prop);
+static inline _lv_style_cache_entry_t *cache_entry(const lv_obj_t *obj, uint32_t key, uint64_t *tag) {
+    *tag = (uint64_t)_lv_style_cache_gen << 32 | (uint32_t)obj->state << 16 | key;
+    return &_lv_style_cache[(obj->style_slot + key) & (_LV_STYLE_CACHE_SIZE - 1)];
+}
+
+static inline void cache_store(_lv_style_cache_entry_t *e, const lv_obj_t *obj, uint64_t tag,
+                               lv_style_value_t v) {
     e->id = obj->style_id;
     e->tag = tag;
     e->value = v;
+}
+
+lv_style_value_t lv_obj_get_style_prop(const lv_obj_t *obj, lv_part_t part, lv_style_prop_t prop) {
+    if (prop >= 128 || (part & ~(lv_part_t)LV_PART_ANY) != 0 || transitions_active)
+        return resolve_prop(obj, part, prop);
+    uint64_t tag;
+    _lv_style_cache_entry_t *e = cache_entry(obj, (part >> 16) << 7 | prop, &tag);
+    if (e->tag == tag && e->id == obj->style_id)
+        return e->value;
+    lv_style_value_t v = resolve_prop(obj, part, prop);
+    cache_store(e, obj, tag, v);
     return v;
 }
 
+/* Values worked out from styles alone (and the tree), remembered in the same
+ * table under property numbers no style property has, and forgotten with the
+ * rest. As with the accessors, a remembered value cannot answer while
+ * transitions run; none is stored then. */
+_Static_assert((int)_LV_STYLE_NUM_BUILT_IN_PROPS <= (int)_LV_STYLE_DERIVED_OPA,
+               "derived values need free property numbers");
+
+static void derived_store(const lv_obj_t *obj, lv_part_t part, uint32_t id, lv_style_value_t v) {
+    if (transitions_active)
+        return;
+    uint64_t tag;
+    _lv_style_cache_entry_t *e = cache_entry(obj, (part >> 16) << 7 | id, &tag);
+    cache_store(e, obj, tag, v);
+}
+
 lv_opa_t lv_obj_get_style_opa_recursive(const lv_obj_t *obj, lv_part_t part) {
+    lv_style_value_t v;
+    bool plain = (part & ~(lv_part_t)LV_PART_ANY) == 0;
+    if (plain && _lv_style_cache_get(obj, (part >> 16) << 7 | _LV_STYLE_DERIVED_OPA, &v))
+        return (lv_opa_t)v.num;
     uint32_t opa = lv_obj_get_style_opa(obj, part);
     for (const lv_obj_t *o = obj->parent; o && opa > LV_OPA_MIN; o = o->parent)
         opa = opa * lv_obj_get_style_opa(o, LV_PART_MAIN) / 255;
-    return (lv_opa_t)(opa < LV_OPA_MIN ? 0 : opa);
+    v.num = opa < LV_OPA_MIN ? 0 : (int32_t)opa;
+    if (plain)
+        derived_store(obj, part, _LV_STYLE_DERIVED_OPA, v);
+    return (lv_opa_t)v.num;
+}
+
+void _lv_obj_content_insets_work_out(const lv_obj_t *obj, lv_style_value_t *hor, lv_style_value_t *ver) {
+    /* Two 16-bit sides in one value. */
+    lv_coord_t b = lv_obj_get_style_border_width(obj, LV_PART_MAIN);
+    hor->num = (int32_t)((uint32_t)(uint16_t)(b + lv_obj_get_style_pad_left(obj, LV_PART_MAIN)) |
+                         (uint32_t)(uint16_t)(b + lv_obj_get_style_pad_right(obj, LV_PART_MAIN)) << 16);
+    ver->num = (int32_t)((uint32_t)(uint16_t)(b + lv_obj_get_style_pad_top(obj, LV_PART_MAIN)) |
+                         (uint32_t)(uint16_t)(b + lv_obj_get_style_pad_bottom(obj, LV_PART_MAIN)) << 16);
+    derived_store(obj, LV_PART_MAIN, _LV_STYLE_DERIVED_INSET_HOR, *hor);
+    derived_store(obj, LV_PART_MAIN, _LV_STYLE_DERIVED_INSET_VER, *ver);
 }
 
 /* Descriptors for drawing */

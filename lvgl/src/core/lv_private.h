@@ -52,6 +52,31 @@ void _lv_obj_layout_tree(lv_obj_t *obj);
  * (LV_EVENT_GET_SELF_SIZE); LV_COORD_MAX when unbounded. */
 extern lv_coord_t _lv_self_size_avail_w;
 
+/* Values worked out from styles, remembered with the resolved look-ups
+ * under property numbers of their own. */
+enum { _LV_STYLE_DERIVED_OPA = 120, _LV_STYLE_DERIVED_INSET_HOR, _LV_STYLE_DERIVED_INSET_VER };
+static inline bool _lv_style_cache_get(const lv_obj_t *obj, uint32_t key, lv_style_value_t *v) {
+    const _lv_style_cache_entry_t *e = &_lv_style_cache[(obj->style_slot + key) & (_LV_STYLE_CACHE_SIZE - 1)];
+    if (e->tag != ((uint64_t)_lv_style_cache_gen << 32 | (uint32_t)obj->state << 16 | key) ||
+        e->id != obj->style_id)
+        return false;
+    *v = e->value;
+    return true;
+}
+/* Border width plus padding of the left and right, and top and bottom, sides,
+ * each pair as two 16-bit numbers; worked out and remembered. */
+void _lv_obj_content_insets_work_out(const lv_obj_t *obj, lv_style_value_t *hor, lv_style_value_t *ver);
+/* Border width plus padding on each side (left, top, right, bottom). */
+static inline void _lv_obj_get_content_insets(const lv_obj_t *obj, lv_area_t *ins) {
+    lv_style_value_t h, v;
+    if (!_lv_style_cache_get(obj, _LV_STYLE_DERIVED_INSET_HOR, &h) ||
+        !_lv_style_cache_get(obj, _LV_STYLE_DERIVED_INSET_VER, &v))
+        _lv_obj_content_insets_work_out(obj, &h, &v);
+    ins->x1 = (lv_coord_t)(int16_t)((uint32_t)h.num & 0xFFFF);
+    ins->x2 = (lv_coord_t)(int16_t)((uint32_t)h.num >> 16);
+    ins->y1 = (lv_coord_t)(int16_t)((uint32_t)v.num & 0xFFFF);
+    ins->y2 = (lv_coord_t)(int16_t)((uint32_t)v.num >> 16);
+}
 /* Scrollable extent of the children, relative to the content area. */
 void _lv_obj_get_children_extent(const lv_obj_t *obj, lv_area_t *ext);
 
