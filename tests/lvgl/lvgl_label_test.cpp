@@ -24,6 +24,25 @@ lv_obj_t *label_in_box(const char *text, lv_label_long_mode_t mode, lv_coord_t w
     return l;
 }
 
+// "\r\n", "\r" and "\n" each end a line, in a label whose lines all fit
+// (drawn without measuring them again) and in one narrowed to wrap them
+// after its text was measured unbounded.
+TEST_F(LvglTest, every_kind_of_line_break_draws_as_a_new_line) {
+    for (lv_coord_t w : {200, 25}) {
+        SCOPED_TRACE(w);
+        lv_obj_clean(lv_scr_act());
+        lv_obj_t *l = label_in_box("Ab 1\r\ncd 22\re\nf", LV_LABEL_LONG_WRAP, LV_SIZE_CONTENT, LV_SIZE_CONTENT);
+        snapshot();
+        lv_obj_set_width(l, w);
+        const std::vector<uint16_t> breaks = snapshot();
+        const lv_coord_t h = lv_obj_get_height(l);
+        lv_label_set_text(l, "Ab 1\ncd 22\ne\nf");
+        EXPECT_EQ(lv_obj_get_height(l), h);
+        EXPECT_EQ(snapshot(), breaks);
+        EXPECT_EQ(h, (w == 200 ? 4 : 6) * line_h());
+    }
+}
+
 TEST_F(LvglTest, dot_mode_wraps_at_words_and_puts_the_dots_after_the_last_visible_line) {
     // Wide enough for "Waypoint: Harbo..." on one line, but the line breaks
     // after "Waypoint: ", so the dots replace the space at its end.

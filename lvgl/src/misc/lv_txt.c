@@ -105,6 +105,16 @@ static uint32_t line_end(const char *txt, const lv_font_t *font, lv_coord_t lett
 
 uint32_t _lv_txt_get_line_end(const char *txt, const lv_font_t *font, lv_coord_t letter_space,
                               lv_coord_t max_w, lv_text_flag_t flag) {
+    if (max_w == LV_COORD_MAX) {
+        /* Nothing to fit: the line ends after its line break (a byte that
+         * no UTF-8 sequence holds), without measuring its letters. */
+        uint32_t i = 0;
+        while (txt[i] && txt[i] != '\n' && txt[i] != '\r')
+            i++;
+        if (txt[i] == '\r' && txt[i + 1] == '\n')
+            return i + 2;
+        return txt[i] ? i + 1 : i;
+    }
     int32_t w;
     return line_end(txt, font, letter_space, max_w, flag, &w);
 }

@@ -414,6 +414,10 @@ static void lv_label_event(const lv_obj_class_t *class_p, lv_event_t *e) {
             if (cut)
                 text = cut;
         }
+        /* Every line fits (its measure says so): drawing breaks lines only
+         * at line breaks, without measuring them again. */
+        if (text == l->text && l->free_measured && d.letter_space >= 0 && l->free_size.x <= max_w)
+            max_w = LV_COORD_MAX;
         lv_draw_label(&sub, &d, &area, text, max_w, l->offset);
         if (scrolling && l->long_mode == LV_LABEL_LONG_SCROLL_CIRCULAR) {
             /* The second copy follows the first after the gap. */
