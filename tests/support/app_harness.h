@@ -200,4 +200,4 @@ void run_app(const std::function<void(AppHarness &app)> &body, const AppOptions 
     TEST(suite, name) {                                                                                      \
         ::vexor_test::run_app(suite##_##name##_app_body);                                                    \
     }                                                                                                        \
-    static void suite##_##name##_app_body(::vexor_test::AppHarness &app)
+    static void suite##_##name##_app_body([[maybe_unused]] ::vexor_test::AppHarness &app)
