@@ -264,6 +264,31 @@ static void fill16(uint16_t *d, int n, uint16_t c) {
         d[x] = c;
 }
 
+/* One colour c (fg: spread) through the mask m[0..n) at opacity opa. */
+static inline void mask_row(uint16_t *d, int n, uint16_t c, uint32_t fg, const uint8_t *m, lv_opa_t opa) {
+    if (opa >= LV_OPA_MAX) {
+        for (int x = 0; x < n; x++) {
+            uint32_t v = m[x];
+            if (v == 0)
+                continue;
+            if (v == 255) {
+                d[x] = c;
+            } else {
+                uint32_t a = weight(v);
+                d[x] = mix_pre(fg * a, d[x], a);
+            }
+        }
+    } else {
+        for (int x = 0; x < n; x++) {
+            uint32_t v = m[x];
+            if (v == 0)
+                continue;
+            uint32_t a = weight2(v, opa);
+            d[x] = mix_pre(fg * a, d[x], a);
+        }
+    }
+}
+
 /* One row of pixels painted: one colour c or colours cs[0..n), with an
  * opacity of opa times, when given, as[0..n) (a mask or the image's alpha). */
 static void span(uint16_t *d, int n, uint16_t c, const uint16_t *cs, const uint8_t *as, lv_opa_t opa) {
@@ -287,28 +312,7 @@ static void span(uint16_t *d, int n, uint16_t c, const uint16_t *cs, const uint8
         return;
     }
     if (!cs) {
-        uint32_t fg = spread(c);
-        if (opa >= LV_OPA_MAX) {
-            for (int x = 0; x < n; x++) {
-                uint32_t m = as[x];
-                if (m == 0)
-                    continue;
-                if (m == 255)
-                    d[x] = c;
-                else {
-                    uint32_t a = weight(m);
-                    d[x] = mix_pre(fg * a, d[x], a);
-                }
-            }
-        } else {
-            for (int x = 0; x < n; x++) {
-                uint32_t m = as[x];
-                if (m == 0)
-                    continue;
-                uint32_t a = weight2(m, opa);
-                d[x] = mix_pre(fg * a, d[x], a);
-            }
-        }
+        mask_row(d, n, c, spread(c), as, opa);
         return;
     }
     for (int x = 0; x < n; x++) {
@@ -861,6 +865,28 @@ static void paint_glyph_runs(const paint_t *p, const glyph_entry_t *e, lv_point_
     }
 }
 
+/* The part r of a cached glyph whose pixel (0,0) is at (bx, by), in one
+ * colour: by its runs when it has them, else row by row through its mask. */
+static void paint_glyph(const paint_t *p, const glyph_entry_t *e, lv_coord_t bx, lv_coord_t by,
+                        const lv_area_t *r) {
+    if (e->row_at) {
+        paint_glyph_runs(p, e, (lv_point_t){bx, by}, r);
+        return;
+    }
+    int w = r->x2 - r->x1 + 1;
+    const uint8_t *m = &e->bits[(r->y1 - by) * e->stride + (r->x1 - bx)];
+    uint16_t *d = &cur->pixels[r->y1 * cur->w + r->x1];
+    uint16_t c = p->color;
+    uint32_t fg = spread(c);
+    /* The opacity's test taken out of the rows. */
+    if (p->opa >= LV_OPA_MAX)
+        for (int y = r->y1; y <= r->y2; y++, d += cur->w, m += e->stride)
+            mask_row(d, w, c, fg, m, LV_OPA_COVER);
+    else
+        for (int y = r->y1; y <= r->y2; y++, d += cur->w, m += e->stride)
+            mask_row(d, w, c, fg, m, p->opa);
+}
+
 /* The glyph's 8-bit mask, unpacked the first time it is drawn. */
 static glyph_entry_t *glyph_mask(const lv_font_glyph_dsc_t *g, uint32_t cp) {
     uint32_t h = (uint32_t)(((uintptr_t)g->resolved_font >> 4) * 31u + cp * 2654435761u);
@@ -923,14 +949,8 @@ static void draw_glyph(lv_draw_ctx_t *ctx, const paint_t *p, const lv_font_t *fo
         return;
     }
     glyph_entry_t *e = glyph_mask(&g, cp);
-    if (!e)
-        return;
-    if (e->row_at) {
-        paint_glyph_runs(p, e, (lv_point_t){box.x1, box.y1}, &r);
-        return;
-    }
-    mask_t m = {e->bits, e->stride, {box.x1, box.y1}};
-    paint_area(p, &m, &r);
+    if (e)
+        paint_glyph(p, e, box.x1, box.y1, &r);
 }
 
 /* A font's ASCII masks; a font new to the tables takes the oldest one. */
@@ -946,39 +966,6 @@ static ascii_masks_t *ascii_masks(const lv_font_t *font) {
     memset(a, 0, sizeof(*a));
     a->font = font;
     return a;
-}
-
-/* A glyph's mask rows in one colour: span's mask loops, without a call and
- * its tests per row. */
-static void paint_glyph(const paint_t *p, const uint8_t *m, int stride, const lv_area_t *r) {
-    int w = r->x2 - r->x1 + 1;
-    int rows = r->y2 - r->y1 + 1;
-    uint16_t *d = &cur->pixels[r->y1 * cur->w + r->x1];
-    uint16_t c = p->color;
-    uint32_t fg = spread(c);
-    if (p->opa >= LV_OPA_MAX) {
-        for (; rows > 0; rows--, d += cur->w, m += stride)
-            for (int x = 0; x < w; x++) {
-                uint32_t v = m[x];
-                if (v == 0)
-                    continue;
-                if (v == 255) {
-                    d[x] = c;
-                } else {
-                    uint32_t a = weight(v);
-                    d[x] = mix_pre(fg * a, d[x], a);
-                }
-            }
-    } else {
-        for (; rows > 0; rows--, d += cur->w, m += stride)
-            for (int x = 0; x < w; x++) {
-                uint32_t v = m[x];
-                if (v == 0)
-                    continue;
-                uint32_t a = weight2(v, p->opa);
-                d[x] = mix_pre(fg * a, d[x], a);
-            }
-    }
 }
 
 /* An ASCII letter drawn from its font's table (placeholders aside). */
@@ -1006,10 +993,7 @@ static void draw_ascii_glyph(const lv_area_t *clip, const paint_t *p, ascii_mask
         e->ascii = slot;
     }
     e->last_used = cur->frame;
-    if (e->row_at)
-        paint_glyph_runs(p, e, (lv_point_t){bx, by}, &r);
-    else
-        paint_glyph(p, &e->bits[(r.y1 - by) * e->stride + (r.x1 - bx)], e->stride, &r);
+    paint_glyph(p, e, bx, by, &r);
 }
 
 static int hex_digit(char c) {
