@@ -55,42 +55,9 @@ void frame() {
     lv_refr_now(nullptr);
 }
 
-lv_obj_t *first_label();
-
-// hide_label: the first label hidden, so that the difference to the same
-// scene's whole frame is what drawing that label costs in it: no frame that
-// redraws the label can cost less than that.
-void run_scene(benchmark::State &state, void (*build)(), bool hide_label) {
-    lvgl_headless::init();
-    build();
-    if (hide_label) {
-        lv_obj_t *label = first_label();
-        if (!label) {
-            state.SkipWithError("the scene has no label");
-            lvgl_headless::deinit();
-            return;
-        }
-        lv_obj_add_flag(label, LV_OBJ_FLAG_HIDDEN);
-    }
-    lvgl_headless::run_ms(100);
-    // Warm the caches of transformed images and gradients.
-    frame();
-    frame();
-    const uint64_t before = m_allocs.load();
-    m_timed_frames += state.max_iterations;
-    CALLGRIND_TOGGLE_COLLECT;
-    for (auto _ : state) {
-        frame();
-        benchmark::DoNotOptimize(lvgl_headless::last_frame());
-    }
-    CALLGRIND_TOGGLE_COLLECT;
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(m_allocs.load() - before) / static_cast<double>(state.iterations());
-    lvgl_headless::deinit();
-}
-
-// The first label of the screen's tree, whose text the changed frame alternates.
-lv_obj_t *first_label() {
+// The first label of the screen's tree, whose text the changed frame
+// alternates; without one the benchmark is skipped and the display ended.
+lv_obj_t *first_label(benchmark::State &state) {
     lv_obj_t *found = nullptr;
     for (lv_obj_t *tree : {lv_scr_act(), lv_layer_top()})
         if (!found)
@@ -103,7 +70,46 @@ lv_obj_t *first_label() {
                     return LV_OBJ_TREE_WALK_END;
                 },
                 &found);
+    if (!found) {
+        state.SkipWithError("the scene has no label");
+        lvgl_headless::deinit();
+    }
     return found;
+}
+
+// The timed frames, each made by step: callgrind counts only these, and
+// every allocation during them is counted; the display is ended after.
+template <class Step> void time_frames(benchmark::State &state, Step step) {
+    const uint64_t before = m_allocs.load();
+    m_timed_frames += state.max_iterations;
+    CALLGRIND_TOGGLE_COLLECT;
+    for (auto _ : state) {
+        step();
+        benchmark::DoNotOptimize(lvgl_headless::last_frame());
+    }
+    CALLGRIND_TOGGLE_COLLECT;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(m_allocs.load() - before) / static_cast<double>(state.iterations());
+    lvgl_headless::deinit();
+}
+
+// hide_label: the first label hidden, so that the difference to the same
+// scene's whole frame is what drawing that label costs in it: no frame that
+// redraws the label can cost less than that.
+void run_scene(benchmark::State &state, void (*build)(), bool hide_label) {
+    lvgl_headless::init();
+    build();
+    if (hide_label) {
+        lv_obj_t *label = first_label(state);
+        if (!label)
+            return;
+        lv_obj_add_flag(label, LV_OBJ_FLAG_HIDDEN);
+    }
+    lvgl_headless::run_ms(100);
+    // Warm the caches of transformed images and gradients.
+    frame();
+    frame();
+    time_frames(state, frame);
 }
 
 // A frame in which one label's text changed: the refresh timer redraws only
@@ -112,12 +118,9 @@ void run_label_changed(benchmark::State &state, void (*build)()) {
     lvgl_headless::init();
     build();
     lvgl_headless::run_ms(100);
-    lv_obj_t *label = first_label();
-    if (!label) {
-        state.SkipWithError("the scene has no label");
-        lvgl_headless::deinit();
+    lv_obj_t *label = first_label(state);
+    if (!label)
         return;
-    }
     static char texts[2][64];
     std::snprintf(texts[0], sizeof(texts[0]), "%s", lv_label_get_text(label));
     std::snprintf(texts[1], sizeof(texts[1]), "%s", texts[0]);
@@ -127,19 +130,11 @@ void run_label_changed(benchmark::State &state, void (*build)()) {
         lv_label_set_text_static(label, t);
         frame();
     }
-    const uint64_t before = m_allocs.load();
     unsigned n = 0;
-    m_timed_frames += state.max_iterations;
-    CALLGRIND_TOGGLE_COLLECT;
-    for (auto _ : state) {
+    time_frames(state, [&] {
         lv_label_set_text_static(label, texts[++n & 1]);
         lv_refr_now(nullptr);
-        benchmark::DoNotOptimize(lvgl_headless::last_frame());
-    }
-    CALLGRIND_TOGGLE_COLLECT;
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(m_allocs.load() - before) / static_cast<double>(state.iterations());
-    lvgl_headless::deinit();
+    });
 }
 
 // Every scene: a whole frame, the same without its first label, and a frame
